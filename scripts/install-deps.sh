@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Clipwright needs.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # media libraries: headers only at build time, loaded at run time
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
+  libavfilter-dev libswresample-dev libavdevice-dev libsdl2-dev
+  # window layer
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  # tests: GoogleTest, the ffmpeg/ffprobe tools for fixtures and judging, binutils for readelf
+  googletest libgtest-dev ffmpeg binutils
+  # fonts so that offscreen Qt renders text
+  fonts-dejavu-core
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${packages[@]}"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "loader/EntryPoint.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavformat/avio.h>
+}
+
+namespace cw {
+
+// Entry points of the format library (libavformat) that the program calls; a name is added here before its
+// first use. Every one is required when the library is bound.
+#define CW_AVFORMAT_ENTRIES(X) \
+    X(avformat_version) \
+    X(avformat_alloc_context) \
+    X(avformat_free_context) \
+    X(avformat_open_input) \
+    X(avformat_close_input) \
+    X(avformat_find_stream_info) \
+    X(avio_alloc_context) \
+    X(avio_context_free) \
+    X(avio_open) \
+    X(avio_closep) \
+    X(avio_write) \
+    X(avio_flush)
+
+struct TAVFormatStubs {
+    CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)
+};
+
+extern TAVFormatStubs AVFormatStubs;
+
+// The table's slots, in binding order.
+std::span<const TEntrySlot> AVFormatEntrySlots();
+
+} // namespace cw

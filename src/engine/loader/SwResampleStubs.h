@@ -1,0 +1,25 @@
+#pragma once
+
+#include "loader/EntryPoint.h"
+
+extern "C" {
+#include <libswresample/swresample.h>
+}
+
+namespace cw {
+
+// Entry points of the resampling library (libswresample) that the program calls; a name is added here before its
+// first use. Every one is required when the library is bound.
+#define CW_SWRESAMPLE_ENTRIES(X) \
+    X(swresample_version)
+
+struct TSwResampleStubs {
+    CW_SWRESAMPLE_ENTRIES(CW_DECLARE_ENTRY)
+};
+
+extern TSwResampleStubs SwResampleStubs;
+
+// The table's slots, in binding order.
+std::span<const TEntrySlot> SwResampleEntrySlots();
+
+} // namespace cw

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+// Opening and closing files in the format library by a name from ToLibFileName.
+//
+// Plain names go to the library's own file handling. Names in the "unicode:utf8:" form are
+// served by an I/O context of ours on the named file, since the library no longer lets a
+// program add protocols. All file opening of the engine goes through these routines.
+namespace cw {
+
+// As avformat_open_input: 0 or a negative library error code. On failure *context is null
+// and nothing is left open.
+int LibOpenInput(AVFormatContext** context, const std::string& libFileName,
+                 const AVInputFormat* format, AVDictionary** options);
+
+// Closes an input opened with LibOpenInput, with its I/O context; *context becomes null.
+void LibCloseInput(AVFormatContext** context);
+
+// As avio_open with AVIO_FLAG_WRITE or AVIO_FLAG_READ_WRITE (the file is created or
+// truncated) or AVIO_FLAG_READ: 0 or a negative library error code.
+int LibOpenIO(AVIOContext** io, const std::string& libFileName, int flags);
+
+// Flushes and closes an I/O context from LibOpenIO; *io becomes null. 0 or an error code.
+int LibCloseIO(AVIOContext** io);
+
+} // namespace cw

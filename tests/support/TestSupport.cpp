@@ -1,0 +1,45 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace cw::test {
+
+std::string BinFolder() { return CLIPWRIGHT_TEST_BIN_DIR "/"; }
+
+std::string DllFolder() { return BinFolder() + "Dll/"; }
+
+std::string StubFolder(const std::string& name) { return BinFolder() + "stubdll/" + name + "/"; }
+
+TTempFolder::TTempFolder() {
+    std::random_device seed;
+    Path_ = std::filesystem::temp_directory_path() /
+            ("clipwright-test-" + std::to_string(seed()) + std::to_string(seed()));
+    std::filesystem::create_directories(Path_);
+}
+
+TTempFolder::~TTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path_, ignored);
+}
+
+std::string TTempFolder::File(const std::string& name) const { return (Path_ / name).string(); }
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool RunFfmpeg(const std::string& arguments) {
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
+bool MakeToneFile(const std::string& fileName, double seconds) {
+    return RunFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
+                     std::to_string(seconds) + " " + ShellQuote(fileName));
+}
+
+} // namespace cw::test

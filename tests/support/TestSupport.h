@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Helpers shared by the test programs: where the build put things, scratch folders and
+// fixtures made with the ffmpeg tool.
+namespace cw::test {
+
+// The program folder of the build (bin/), with a trailing '/'.
+std::string BinFolder();
+// bin/Dll/: the libraries the program loads at run time.
+std::string DllFolder();
+// bin/stubdll/<name>/: a folder of stand-in libraries (see tests/stubs).
+std::string StubFolder(const std::string& name);
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempFolder {
+public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return Path_; }
+    // Path() / name as a UTF-8 string.
+    std::string File(const std::string& name) const;
+
+private:
+    std::filesystem::path Path_;
+};
+
+// Runs the ffmpeg tool quietly with the given arguments (already shell-quoted where needed)
+// and returns whether it succeeded.
+bool RunFfmpeg(const std::string& arguments);
+
+// Quotes text for the shell.
+std::string ShellQuote(const std::string& text);
+
+// Makes a WAV file of a sine tone; true on success.
+bool MakeToneFile(const std::string& fileName, double seconds);
+
+} // namespace cw::test
