@@ -1,0 +1,58 @@
+#include "Configuration.h"
+
+#include "UnitConst.h"
+
+#include <QSettings>
+
+namespace cw {
+
+namespace {
+
+constexpr const char* kOutPath = "OutPath";
+constexpr const char* kOpenFolder = "OpenFolder";
+constexpr const char* kMusicPlay = "MusicPlay";
+
+// The value as a string; anything stored with another type (a list, a byte array, a
+// number written by some other program) counts as missing.
+QString StringValue(const QSettings& store, const char* name) {
+    QVariant value = store.value(QLatin1String(name));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+QString OptionText(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+bool ConfigurationAvailable(const QSettings& store) {
+    return store.status() != QSettings::AccessError;
+}
+
+bool ReadConfiguration(QSettings& store, const QString& defaultFolder, rConfiguration& config) {
+    if (!ConfigurationAvailable(store))
+        return false;
+    store.beginGroup(QLatin1String(kConfigGroup));
+    QString outPath = StringValue(store, kOutPath);
+    config.OutPath = outPath.isEmpty() ? defaultFolder : outPath;
+    // Only an explicit "0" switches an option off, so a store edited by hand with
+    // "false" or "no" keeps it on.
+    config.OpenFolder = StringValue(store, kOpenFolder) != QLatin1String("0");
+    config.MusicPlay = StringValue(store, kMusicPlay) != QLatin1String("0");
+    store.endGroup();
+    return true;
+}
+
+bool WriteConfiguration(QSettings& store, const rConfiguration& config) {
+    if (!ConfigurationAvailable(store))
+        return false;
+    store.beginGroup(QLatin1String(kConfigGroup));
+    store.setValue(QLatin1String(kOutPath), config.OutPath);
+    store.setValue(QLatin1String(kOpenFolder), OptionText(config.OpenFolder));
+    store.setValue(QLatin1String(kMusicPlay), OptionText(config.MusicPlay));
+    store.endGroup();
+    store.sync();
+    return ConfigurationAvailable(store);
+}
+
+} // namespace cw

@@ -1,0 +1,24 @@
+#include "GuiSyncDispatcher.h"
+#include "UnitConst.h"
+#include "frmMain.h"
+
+#include "util/SyncCall.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(cw::kAppTitle));
+    cw::DeclareMainThread();
+    cw::InstallGuiSyncDispatcher();
+
+    int result;
+    {
+        cw::TfrmMain frmMain;
+        frmMain.show();
+        result = QApplication::exec();
+    }
+    // Workers are gone with the window; later calls must not reach a dead event loop.
+    cw::InstallSyncDispatcher({});
+    return result;
+}
