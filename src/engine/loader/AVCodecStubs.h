@@ -4,14 +4,30 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 }
 
 namespace cw {
 
-// Entry points of the codec library (libavcodec) that the program calls; a name is added here before its
-// first use. Every one is required when the library is bound.
+// Entry points of the codec library (libavcodec) that the program calls; a name is added here
+// before its first use. Every one is required when the library is bound.
 #define CW_AVCODEC_ENTRIES(X) \
-    X(avcodec_version)
+    X(avcodec_version) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_free_context) \
+    X(avcodec_get_class) \
+    X(av_codec_iterate) \
+    X(av_codec_is_encoder) \
+    X(av_codec_is_decoder) \
+    X(avcodec_find_decoder) \
+    X(avcodec_find_encoder) \
+    X(avcodec_find_decoder_by_name) \
+    X(avcodec_find_encoder_by_name) \
+    X(avcodec_descriptor_get) \
+    X(av_bsf_get_by_name) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_open2) \
+    X(avcodec_string)
 
 struct TAVCodecStubs {
     CW_AVCODEC_ENTRIES(CW_DECLARE_ENTRY)

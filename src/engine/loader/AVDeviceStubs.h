@@ -8,8 +8,8 @@ extern "C" {
 
 namespace cw {
 
-// Entry points of the device library (libavdevice) that the program calls; a name is added here before its
-// first use. Every one is required when the library is bound.
+// Entry points of the device library (libavdevice) that the program calls; a name is added here
+// before its first use. Every one is required when the library is bound.
 #define CW_AVDEVICE_ENTRIES(X) \
     X(avdevice_version) \
     X(avdevice_register_all)

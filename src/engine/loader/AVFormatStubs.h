@@ -9,8 +9,8 @@ extern "C" {
 
 namespace cw {
 
-// Entry points of the format library (libavformat) that the program calls; a name is added here before its
-// first use. Every one is required when the library is bound.
+// Entry points of the format library (libavformat) that the program calls; a name is added here
+// before its first use. Every one is required when the library is bound.
 #define CW_AVFORMAT_ENTRIES(X) \
     X(avformat_version) \
     X(avformat_alloc_context) \
@@ -23,7 +23,14 @@ namespace cw {
     X(avio_open) \
     X(avio_closep) \
     X(avio_write) \
-    X(avio_flush)
+    X(avio_flush) \
+    X(av_find_input_format) \
+    X(av_guess_format) \
+    X(avformat_get_class) \
+    X(av_muxer_iterate) \
+    X(av_demuxer_iterate) \
+    X(avformat_alloc_output_context2) \
+    X(avio_size)
 
 struct TAVFormatStubs {
     CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)

@@ -23,12 +23,14 @@ namespace {
 struct TLibraryItem {
     TLibraryId Id;
     const char* BaseName;
-    int Version;                               // major version; -1 for none
-    std::span<const TEntrySlot> (*Slots)();    // its entry-point table
-    void (*Register)();                        // run once bound; null when nothing to run
+    int Version;                            // major version; -1 for none
+    std::span<const TEntrySlot> (*Slots)(); // its entry-point table
+    void (*Register)();                     // run once bound; null when nothing to run
 };
 
-void RegisterDevices() { AVDeviceStubs.avdevice_register_all(); }
+void RegisterDevices() {
+    AVDeviceStubs.avdevice_register_all();
+}
 
 // Registration of codecs, formats and filters is automatic in today's libraries; only the
 // device library still asks for it.
@@ -46,7 +48,9 @@ const std::array<TLibraryItem, LibraryCount> Libraries = {{
     {TLibraryId::libSDL, "SDL2-2.0", 0, SDLEntrySlots, nullptr},
 }};
 
-const TLibraryItem& Item(TLibraryId id) { return Libraries[static_cast<size_t>(id)]; }
+const TLibraryItem& Item(TLibraryId id) {
+    return Libraries[static_cast<size_t>(id)];
+}
 
 // Libraries stay mapped after dlclose: the media libraries and what they pull in (hardware
 // codec and display libraries) are not all safe to unmap and map again within one process.

@@ -43,15 +43,15 @@ private:
 };
 
 // What the converter needs (loaded when the main window is shown).
-inline constexpr TLibrarySet ConverterLibs{
-    TLibraryId::libAVCodec,  TLibraryId::libAVFilter,   TLibraryId::libAVFormat,
-    TLibraryId::libAVUtil,   TLibraryId::libSwScale,    TLibraryId::libSwResample,
-    TLibraryId::libMyUtil};
+inline constexpr TLibrarySet ConverterLibs{TLibraryId::libAVCodec,  TLibraryId::libAVFilter,
+                                           TLibraryId::libAVFormat, TLibraryId::libAVUtil,
+                                           TLibraryId::libSwScale,  TLibraryId::libSwResample,
+                                           TLibraryId::libMyUtil};
 
 // What the player needs (loaded when a player window is shown). avdevice is in neither set.
-inline constexpr TLibrarySet PlayerLibs{
-    TLibraryId::libAVCodec, TLibraryId::libAVFormat,   TLibraryId::libAVUtil,
-    TLibraryId::libSwScale, TLibraryId::libSwResample, TLibraryId::libMyUtil,
-    TLibraryId::libSDL};
+inline constexpr TLibrarySet PlayerLibs{TLibraryId::libAVCodec,    TLibraryId::libAVFormat,
+                                        TLibraryId::libAVUtil,     TLibraryId::libSwScale,
+                                        TLibraryId::libSwResample, TLibraryId::libMyUtil,
+                                        TLibraryId::libSDL};
 
 } // namespace cw

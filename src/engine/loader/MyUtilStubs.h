@@ -6,11 +6,13 @@
 
 namespace cw {
 
-// Entry points of the project's utility library (libmyutil) that the program calls; a name is added here before its
-// first use. Every one is required when the library is bound.
+// Entry points of the project's utility library (libmyutil) that the program calls; a name is added
+// here before its first use. Every one is required when the library is bound.
 #define CW_MYUTIL_ENTRIES(X) \
     X(my_snprintf) \
-    X(my_vsnprintf)
+    X(my_vsnprintf) \
+    X(my_strtol) \
+    X(my_strtod)
 
 struct TMyUtilStubs {
     CW_MYUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -8,10 +8,9 @@ extern "C" {
 
 namespace cw {
 
-// Entry points of the resampling library (libswresample) that the program calls; a name is added here before its
-// first use. Every one is required when the library is bound.
-#define CW_SWRESAMPLE_ENTRIES(X) \
-    X(swresample_version)
+// Entry points of the resampling library (libswresample) that the program calls; a name is added
+// here before its first use. Every one is required when the library is bound.
+#define CW_SWRESAMPLE_ENTRIES(X) X(swresample_version)
 
 struct TSwResampleStubs {
     CW_SWRESAMPLE_ENTRIES(CW_DECLARE_ENTRY)

@@ -42,8 +42,8 @@ int WritePacket(void* opaque, uint8_t* buffer, int size) {
     auto* file = static_cast<TUnicodeFile*>(opaque);
     int written = 0;
     while (written < size) {
-        ssize_t count = ::write(file->Descriptor, buffer + written,
-                                static_cast<size_t>(size - written));
+        ssize_t count =
+            ::write(file->Descriptor, buffer + written, static_cast<size_t>(size - written));
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -64,7 +64,9 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
     return position < 0 ? AVERROR(errno) : position;
 }
 
-bool IsUnicodeIO(const AVIOContext* io) { return io != nullptr && io->read_packet == ReadPacket; }
+bool IsUnicodeIO(const AVIOContext* io) {
+    return io != nullptr && io->read_packet == ReadPacket;
+}
 
 int OpenUnicodeIO(AVIOContext** io, const std::string& libFileName, int flags) {
     *io = nullptr;
@@ -116,6 +118,8 @@ int LibOpenInput(AVFormatContext** context, const std::string& libFileName,
     AVIOContext* io = nullptr;
     int result = OpenUnicodeIO(&io, libFileName, AVIO_FLAG_READ);
     if (result < 0) {
+        // As the library does: a context the caller allocated is freed on failure.
+        AVFormatStubs.avformat_free_context(*context);
         *context = nullptr;
         return result;
     }

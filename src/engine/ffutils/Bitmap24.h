@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cw {
+
+// A picture of 24-bit pixels in memory, blue, green, red byte order, rows from the top.
+// Each row starts on a four-byte boundary, so a window toolkit can wrap the pixels without
+// copying them.
+class TBitmap24 {
+public:
+    TBitmap24() = default;
+    TBitmap24(int width, int height) { SetSize(width, height); }
+
+    // Negative sizes count as 0. The pixels are kept when the size stays the same; otherwise
+    // their content is unspecified until written.
+    void SetSize(int width, int height);
+
+    int Width() const { return Width_; }
+    int Height() const { return Height_; }
+    // Bytes from the start of one row to the next (at least Width() * 3).
+    int Stride() const { return Stride_; }
+
+    // The first byte of a row, 0 being the top one; row must be within 0 .. Height() - 1.
+    uint8_t* ScanLine(int row) { return Pixels_.data() + static_cast<std::size_t>(row) * Stride_; }
+    const uint8_t* ScanLine(int row) const {
+        return Pixels_.data() + static_cast<std::size_t>(row) * Stride_;
+    }
+
+    // All rows, Height() * Stride() bytes; null for an empty bitmap.
+    uint8_t* Bits() { return Pixels_.empty() ? nullptr : Pixels_.data(); }
+    const uint8_t* Bits() const { return Pixels_.empty() ? nullptr : Pixels_.data(); }
+
+private:
+    int Width_ = 0;
+    int Height_ = 0;
+    int Stride_ = 0;
+    std::vector<uint8_t> Pixels_;
+};
+
+} // namespace cw

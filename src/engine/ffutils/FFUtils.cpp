@@ -1,0 +1,64 @@
+// Error texts, media type names and metadata lookup.
+#include "ffutils/FFUtils.h"
+
+#include "loader/AVUtilStubs.h"
+#include "util/Format.h"
+
+namespace cw {
+namespace {
+
+struct TErrorTemplate {
+    int Code;
+    const char* Template; // one "%s" for the name; "%%" stands for "%"
+};
+
+// The messages users know from the older libraries, keyed by today's codes of the same
+// meaning. Today's demuxer probe reports data no demuxer recognises as invalid data, which
+// is what the old "unknown format" code meant; a plain invalid argument is what a demuxer
+// gives for a header it cannot make sense of.
+constexpr TErrorTemplate ErrorTemplates[] = {
+    {AVERROR_INVALIDDATA, "%s: Unknown format"},
+    {AVERROR_DEMUXER_NOT_FOUND, "%s: Unknown format"},
+    {ImageNumberExpected, "%s: Incorrect image filename syntax.\r\n"
+                          "Use '%%d' to specify the image number:\r\n"
+                          "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\r\n"
+                          "  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'."},
+    {AVERROR(EINVAL), "%s: Error while parsing header"},
+    {AVERROR(ENOMEM), "%s: memory allocation error occurred"},
+    {AVERROR(EIO), "%s: I/O error occurred\r\n"
+                   "Usually that means that input file is truncated and/or corrupted."},
+    {AVERROR(ENOENT), "%s: no such file or directory"},
+};
+
+constexpr const char* OtherErrorTemplate = "%s: Error while opening file";
+
+constexpr const char* MediaTypeNames[] = {"Video", "Audio", "Data", "Subtitle", "Attachment"};
+
+} // namespace
+
+std::string ErrorText(const std::string& name, int code) {
+    const char* pattern = OtherErrorTemplate;
+    for (const TErrorTemplate& entry : ErrorTemplates) {
+        if (entry.Code == code) {
+            pattern = entry.Template;
+            break;
+        }
+    }
+    return Format(pattern, name.c_str());
+}
+
+std::string MediaTypeName(int type) {
+    if (type < 0 || type >= static_cast<int>(std::size(MediaTypeNames)))
+        return "Unknown";
+    return MediaTypeNames[type];
+}
+
+std::string MetadataValue(const AVDictionary* metadata, const std::string& key,
+                          const std::string& defaultValue) {
+    if (metadata == nullptr)
+        return defaultValue;
+    const AVDictionaryEntry* entry = AVUtilStubs.av_dict_get(metadata, key.c_str(), nullptr, 0);
+    return entry && entry->value ? std::string(entry->value) : defaultValue;
+}
+
+} // namespace cw

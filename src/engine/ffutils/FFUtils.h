@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+// What the engines share with the libraries' own option system: option contexts that take
+// any option name the libraries know, the copy of accepted options into real contexts, error
+// texts for library error codes, media type names and metadata lookup.
+namespace cw {
+
+// Media types in the order the option contexts keep them (the library's AVMediaType values).
+inline constexpr int OptionMediaTypes = 5; // video, audio, data, subtitle, attachment
+
+// An accepted option that only the private option class of some muxer or encoder knows
+// ("muxrate", "preload", libx264's "coder" ...). No option context can hold its value, so the
+// text is kept until a real muxer or encoder context exists.
+struct TPrivateOption {
+    std::string Name;
+    std::string Value;
+};
+
+// One transcoder's library options. Every transcoder owns its own, so options of one task
+// never leak into another.
+struct TOptionContexts {
+    // The names accepted so far, in order of acceptance (a name accepted twice is listed twice).
+    // Private options are listed here too, and their values are in PrivateOptions.
+    std::vector<std::string> Names;
+    // Codec option values, one context per media type (AVMediaType order).
+    std::array<AVCodecContext*, OptionMediaTypes> Codec{};
+    AVFormatContext* Format = nullptr; // format option values
+    SwsContext* Scaler = nullptr;      // scaler option values
+    // Accepted private options, in order of acceptance.
+    std::vector<TPrivateOption> PrivateOptions;
+};
+
+// Every field empty; nothing is freed.
+void InitOptionContexts(TOptionContexts& contexts);
+// Frees what the contexts hold, then creates the option contexts afresh (the libraries must be
+// loaded). The scaler context is made with scalerFlags.
+void CreateOptionContexts(TOptionContexts& contexts, int scalerFlags);
+// Frees every context and forgets every accepted option.
+void FreeOptionContexts(TOptionContexts& contexts);
+
+// Offers one option to the libraries. True when some context accepted it; a value the library
+// rejects for a known option logs "Invalid value ..." at error level and gives false; an
+// unknown name gives false silently. Never throws.
+bool SetLibraryOption(TOptionContexts& contexts, const std::string& name, const std::string& value);
+
+// Copies every accepted option whose flags hold all bits of flags from source (one of the
+// option contexts) into target (a real codec or format context), in order of acceptance.
+// Accepted private options are then set on target's private data when target's muxer or
+// encoder has an option of that name with all bits of flags.
+void ApplyContextOptions(const TOptionContexts& contexts, void* target, void* source, int flags);
+
+// The library no longer has an error code for an image file name without a frame number
+// pattern; the output side reports that case with this code, which ErrorText knows.
+inline constexpr int ImageNumberExpected = AVERROR(EDOM);
+
+// The message for a library error code, with name filled in ("movie.avi: no such file or
+// directory").
+std::string ErrorText(const std::string& name, int code);
+
+// "Video", "Audio", "Data", "Subtitle", "Attachment", or "Unknown".
+std::string MediaTypeName(int type);
+
+// The value stored under key (letter case ignored), or defaultValue when there is none.
+std::string MetadataValue(const AVDictionary* metadata, const std::string& key,
+                          const std::string& defaultValue);
+
+} // namespace cw
