@@ -15,8 +15,9 @@ TEST(LibFileNames, ValidNamesPassUnchanged) {
 }
 
 TEST(LibFileNames, NamesThatAreNotUtf8GetTheUnicodeFormAndComeBackWhole) {
-    for (const std::string& name : {std::string("/tmp/bad\xff.wav"), std::string("/tmp/\xc0\xaf.wav"),
-                                   std::string("/tmp/cut\xe6\x97"), std::string("x:y\xed\xa0\x80")}) {
+    for (const std::string& name :
+         {std::string("/tmp/bad\xff.wav"), std::string("/tmp/\xc0\xaf.wav"),
+          std::string("/tmp/cut\xe6\x97"), std::string("x:y\xed\xa0\x80")}) {
         EXPECT_TRUE(NeedsUnicodeURL(name));
         std::string libName = ToLibFileName(name);
         EXPECT_EQ(libName.rfind("unicode:utf8:", 0), 0u) << libName;

@@ -18,12 +18,14 @@ namespace {
 using test::DllFolder;
 using test::StubFolder;
 
-TFFmpegLoader& Loader() { return FFmpegLoader(); }
+TFFmpegLoader& Loader() {
+    return FFmpegLoader();
+}
 
 constexpr TLibrarySet AllLibraries{
-    TLibraryId::libAVCodec, TLibraryId::libAVDevice,   TLibraryId::libAVFilter,
-    TLibraryId::libAVFormat, TLibraryId::libAVUtil,    TLibraryId::libSwScale,
-    TLibraryId::libSwResample, TLibraryId::libMyUtil, TLibraryId::libSDL};
+    TLibraryId::libAVCodec,    TLibraryId::libAVDevice, TLibraryId::libAVFilter,
+    TLibraryId::libAVFormat,   TLibraryId::libAVUtil,   TLibraryId::libSwScale,
+    TLibraryId::libSwResample, TLibraryId::libMyUtil,   TLibraryId::libSDL};
 
 // Every test starts with nothing loaded, also when the tests share one process.
 class LoadLibs : public ::testing::Test {
@@ -94,7 +96,8 @@ TEST_F(LoadLibs, AFolderLackingALibraryIsNamedInTheErrorText) {
     std::string folder = empty.Path().string() + "/";
     Loader().SetLibraryPath(folder);
     EXPECT_FALSE(Loader().LoadLibs(ConverterLibs));
-    EXPECT_TRUE(StartsWith(Loader().LastErrMsg(), "Load library " + folder + "libmyutil.so error: "))
+    EXPECT_TRUE(
+        StartsWith(Loader().LastErrMsg(), "Load library " + folder + "libmyutil.so error: "))
         << Loader().LastErrMsg();
     // The FFmpeg libraries, also absent there, came from the system before myutil failed.
     EXPECT_TRUE(Loader().LoadLib(TLibraryId::libAVCodec));
@@ -103,8 +106,8 @@ TEST_F(LoadLibs, AFolderLackingALibraryIsNamedInTheErrorText) {
 TEST_F(LoadLibs, AMissingEntryPointGivesTheExactTextAndLeavesNothingBound) {
     Loader().SetLibraryPath(StubFolder("missing_entry"));
     EXPECT_FALSE(Loader().LoadLibs(ConverterLibs));
-    EXPECT_TRUE(StartsWith(Loader().LastErrMsg(),
-                           "Load function my_vsnprintf@libmyutil.so error: "))
+    EXPECT_TRUE(
+        StartsWith(Loader().LastErrMsg(), "Load function my_vsnprintf@libmyutil.so error: "))
         << Loader().LastErrMsg();
     // my_snprintf was found before the missing entry; it must not point into a freed module.
     EXPECT_EQ(MyUtilStubs.my_snprintf, nullptr);
@@ -118,7 +121,8 @@ TEST_F(LoadLibs, AFileThatIsNoLibraryIsReportedWithItsFolder) {
     std::string folder = StubFolder("not_a_library");
     Loader().SetLibraryPath(folder);
     EXPECT_FALSE(Loader().LoadLib(TLibraryId::libSwScale));
-    EXPECT_TRUE(StartsWith(Loader().LastErrMsg(), "Load library " + folder + "libswscale.so.6 error: "))
+    EXPECT_TRUE(
+        StartsWith(Loader().LastErrMsg(), "Load library " + folder + "libswscale.so.6 error: "))
         << Loader().LastErrMsg();
 }
 
@@ -138,7 +142,8 @@ TEST_F(LoadLibs, AFailingMemberReleasesTheWholeRequestedSetOnly) {
     ASSERT_TRUE(Loader().LoadLibs(ConverterLibs)) << Loader().LastErrMsg();
     Loader().SetLibraryPath(StubFolder("broken_sdl"));
     EXPECT_FALSE(Loader().LoadLibs(PlayerLibs));
-    EXPECT_TRUE(StartsWith(Loader().LastErrMsg(), "Load function SDL_GetVersion@libSDL2-2.0.so.0 error: "))
+    EXPECT_TRUE(
+        StartsWith(Loader().LastErrMsg(), "Load function SDL_GetVersion@libSDL2-2.0.so.0 error: "))
         << Loader().LastErrMsg();
     EXPECT_FALSE(Loader().LibsLoaded(ConverterLibs));
     EXPECT_FALSE(Loader().LibLoaded(TLibraryId::libAVCodec));

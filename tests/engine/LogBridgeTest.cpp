@@ -30,7 +30,9 @@ struct TFakeLibraryObject {
     const AVClass* Class;
 };
 
-const char* FakeItemName(void*) { return "fake"; }
+const char* FakeItemName(void*) {
+    return "fake";
+}
 const AVClass FakeClass = [] {
     AVClass c{};
     c.class_name = "fake";
@@ -56,9 +58,7 @@ protected:
     }
 
     // Logs through the library itself, so the installed callback does the work.
-    void LibraryLog(int level, const char* text) {
-        AVUtilStubs.av_log(&Object, level, "%s", text);
-    }
+    void LibraryLog(int level, const char* text) { AVUtilStubs.av_log(&Object, level, "%s", text); }
 
     std::string Prefix() const {
         char prefix[64];
@@ -163,7 +163,7 @@ TEST_F(LogBridge, EngineMessagesFollowTheLevelWithVerboseAsTheException) {
         bool Delivered;
     };
     const Case cases[] = {
-        {llWarning, llVerbose, true}, {llWarning, llInfo, false}, {llWarning, llError, true},
+        {llWarning, llVerbose, true}, {llWarning, llInfo, false},  {llWarning, llError, true},
         {llQuiet, llQuiet, true},     {llQuiet, llVerbose, false}, {llQuiet, llPanic, false},
         {llDebug, llDebug, true},     {llInfo, llDebug, false},
     };
@@ -202,9 +202,9 @@ TEST_F(LogBridge, WithoutAHandlerNothingWaitsForTheMainThread) {
 
 TEST(LogLevels, NumericLevelsMapToTheirBands) {
     const std::pair<int, TLogLevel> cases[] = {
-        {-16, llQuiet}, {-9, llQuiet},   {-8, llQuiet},     {0, llPanic},  {8, llFatal},
-        {12, llFatal},  {16, llError},   {24, llWarning},   {32, llInfo},  {40, llVerbose},
-        {47, llVerbose}, {48, llDebug},  {100, llDebug},
+        {-16, llQuiet},  {-9, llQuiet}, {-8, llQuiet},   {0, llPanic}, {8, llFatal},
+        {12, llFatal},   {16, llError}, {24, llWarning}, {32, llInfo}, {40, llVerbose},
+        {47, llVerbose}, {48, llDebug}, {100, llDebug},
     };
     for (const auto& [numeric, level] : cases)
         EXPECT_EQ(NumericToLogLevel(numeric), level) << numeric;

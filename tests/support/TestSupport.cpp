@@ -5,11 +5,17 @@
 
 namespace cw::test {
 
-std::string BinFolder() { return CLIPWRIGHT_TEST_BIN_DIR "/"; }
+std::string BinFolder() {
+    return CLIPWRIGHT_TEST_BIN_DIR "/";
+}
 
-std::string DllFolder() { return BinFolder() + "Dll/"; }
+std::string DllFolder() {
+    return BinFolder() + "Dll/";
+}
 
-std::string StubFolder(const std::string& name) { return BinFolder() + "stubdll/" + name + "/"; }
+std::string StubFolder(const std::string& name) {
+    return BinFolder() + "stubdll/" + name + "/";
+}
 
 TTempFolder::TTempFolder() {
     std::random_device seed;
@@ -23,7 +29,9 @@ TTempFolder::~TTempFolder() {
     std::filesystem::remove_all(Path_, ignored);
 }
 
-std::string TTempFolder::File(const std::string& name) const { return (Path_ / name).string(); }
+std::string TTempFolder::File(const std::string& name) const {
+    return (Path_ / name).string();
+}
 
 std::string ShellQuote(const std::string& text) {
     std::string quoted = "'";

@@ -95,8 +95,7 @@ void TFFLogger::LogCallback(void* libraryObject, int level, const char* format, 
         logger->LibraryMessage(libraryObject, level, format, args);
 }
 
-void TFFLogger::LibraryMessage(void* libraryObject, int level, const char* format,
-                               va_list args) {
+void TFFLogger::LibraryMessage(void* libraryObject, int level, const char* format, va_list args) {
     uint64_t threadId = CurrentThreadId();
     std::string pending = TakePendingText(threadId);
 
@@ -173,6 +172,8 @@ void Log(const void* sender, TLogLevel level, const std::string& message) {
     DefaultLogger().Log(sender, level, message);
 }
 
-uint64_t CurrentThreadId() { return static_cast<uint64_t>(::gettid()); }
+uint64_t CurrentThreadId() {
+    return static_cast<uint64_t>(::gettid());
+}
 
 } // namespace cw

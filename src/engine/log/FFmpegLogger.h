@@ -30,7 +30,7 @@ public:
     TLogLevel LogLevel() const { return LogLevel_; }
     // Also sets the libraries' numeric level when the utility library is bound.
     void SetLogLevel(TLogLevel level);
-    // A level name or a decimal numeric level; throws std::invalid_argument for other text.
+    // A level name or a numeric level; throws EConvertError for other text.
     void SetLogLevelByName(const std::string& name);
 
     void SetOnLog(TLogEvent handler);

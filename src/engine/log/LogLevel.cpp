@@ -1,7 +1,8 @@
 #include "log/LogLevel.h"
 
+#include "util/ValueText.h"
+
 #include <array>
-#include <stdexcept>
 #include <strings.h>
 
 namespace cw {
@@ -12,7 +13,9 @@ constexpr std::array<const char*, 8> LevelNames = {"quiet",   "panic", "fatal", 
 
 } // namespace
 
-int LogLevelToNumeric(TLogLevel level) { return (static_cast<int>(level) - 1) * 8; }
+int LogLevelToNumeric(TLogLevel level) {
+    return (static_cast<int>(level) - 1) * 8;
+}
 
 TLogLevel NumericToLogLevel(int numeric) {
     int ordinal = numeric / 8 + 1; // division truncates toward zero, as the bands expect
@@ -27,11 +30,7 @@ int NumericLogLevelFromName(const std::string& name) {
     for (size_t i = 0; i < LevelNames.size(); ++i)
         if (strcasecmp(name.c_str(), LevelNames[i]) == 0)
             return LogLevelToNumeric(static_cast<TLogLevel>(i));
-    size_t used = 0;
-    int value = std::stoi(name, &used, 10); // throws invalid_argument / out_of_range
-    if (used != name.size())
-        throw std::invalid_argument("'" + name + "' is not a valid integer value");
-    return value;
+    return ParseIntText(name);
 }
 
 } // namespace cw

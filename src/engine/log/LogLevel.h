@@ -24,8 +24,8 @@ int LogLevelToNumeric(TLogLevel level);
 // anything below -8 llQuiet.
 TLogLevel NumericToLogLevel(int numeric);
 
-// The numeric level for a level name ("quiet" .. "debug", any letter case) or a decimal
-// number. Throws std::invalid_argument for other text.
+// The numeric level for a level name ("quiet" .. "debug", any letter case) or an integer.
+// Throws EConvertError for other text.
 int NumericLogLevelFromName(const std::string& name);
 
 } // namespace cw

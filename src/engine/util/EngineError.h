@@ -12,6 +12,12 @@ public:
     explicit EEngineError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A value that is not a number of the expected kind ("'%s' is not a valid integer value").
+class EConvertError : public std::runtime_error {
+public:
+    explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
+};
+
 // A broken programming contract (an empty library set, a second logger instance).
 class EAssertionFailed : public std::logic_error {
 public:

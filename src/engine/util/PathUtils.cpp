@@ -1,6 +1,8 @@
 #include "util/PathUtils.h"
 
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cw {
 
@@ -30,6 +32,12 @@ int64_t FileSize(const std::string& fileName) {
     if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     return static_cast<int64_t>(info.st_size);
+}
+
+std::string ProgramFolder() {
+    char path[PATH_MAX] = {};
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? ExtractFilePath(std::string(path, size_t(length))) : std::string("./");
 }
 
 std::string FetchToken(std::string& text, const std::string& delimiter, bool remove) {

@@ -19,6 +19,9 @@ bool FileExists(const std::string& fileName);
 // The size in bytes of an existing regular file, or -1.
 int64_t FileSize(const std::string& fileName);
 
+// The folder of the running program, with a trailing '/'.
+std::string ProgramFolder();
+
 // token := text before the first delimiter (the whole text when there is none);
 // with remove, text loses the token and the delimiter.
 std::string FetchToken(std::string& text, const std::string& delimiter, bool remove);

@@ -1,0 +1,62 @@
+#include "transcoder/CustomFFmpeg.h"
+
+#include "loader/FFmpegLoader.h"
+#include "unicode/LibFileIO.h"
+
+namespace cw {
+
+std::mutex& PreviewLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+TCustomFFmpeg::TCustomFFmpeg() {
+    InitOptionContexts(LibraryOptions_);
+}
+
+TCustomFFmpeg::~TCustomFFmpeg() {
+    if (FFmpegLoader().LibsLoaded(ConverterLibs))
+        ReleaseJob();
+}
+
+void TCustomFFmpeg::Reset() {
+    if (!FFmpegLoader().LibsLoaded(ConverterLibs))
+        return;
+    ReleaseJob();
+    auto metadata = std::move(Metadata_); // the metadata list outlives a reset
+    Options_ = TOptionState{};
+    Metadata_ = std::move(metadata);
+    TotalDurationMs_ = -1;
+    LastError_.clear();
+    UsingFrameHooks_ = false;
+    CreateOptionContexts(LibraryOptions_, Options_.ScalerFlags);
+    LibraryOptionsCreated_ = true;
+}
+
+// Releases what the previous job holds: open files, hooks and the library option contexts.
+void TCustomFFmpeg::ReleaseJob() {
+    for (TInFile& input : InputFiles_)
+        LibCloseInput(&input.Context);
+    InputFiles_.clear();
+    FrameHooks_.Release();
+    if (LibraryOptionsCreated_) {
+        FreeOptionContexts(LibraryOptions_);
+        LibraryOptionsCreated_ = false;
+    }
+}
+
+bool TCustomFFmpeg::OfferLibraryOption(const std::string& name, const std::string& value) {
+    return LibraryOptionsCreated_ && SetLibraryOption(LibraryOptions_, name, value);
+}
+
+void TCustomFFmpeg::SetPreviewFlags(uint32_t flags) {
+    std::lock_guard lock(PreviewLock());
+    PreviewFlags_ = flags;
+}
+
+uint32_t TCustomFFmpeg::PreviewFlags() const {
+    std::lock_guard lock(PreviewLock());
+    return PreviewFlags_;
+}
+
+} // namespace cw

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "ffutils/FFUtils.h"
+#include "transcoder/FFmpegException.h"
+#include "transcoder/FrameHooks.h"
+#include "transcoder/InputFile.h"
+#include "transcoder/OptionState.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cw {
+
+// Preview outputs a running conversion may feed (SetPreviewFlags).
+enum TPreviewFlag : uint32_t {
+    pfPreviewWindow = 1,
+    pfPreviewBitmap = 2,
+};
+
+// The one lock around preview flags and the preview window, shared by all transcoders.
+std::mutex& PreviewLock();
+
+// The transcoder engine: the conversion logic of a command-line converter as an object.
+// It is configured by named options (SetOption) and typed setters, opens its files and runs
+// the conversion on the caller's thread. One instance per conversion task; options are set
+// while it is idle and read by the run afterwards, so no lock guards them.
+//
+// The class spreads over several files by concern:
+//   CustomFFmpeg.cpp   life cycle, Reset, preview flags
+//   TypedSetters.cpp   the setters the converter component calls directly
+//   OptionTable.cpp    SetOption and its table of option names
+//   OptionHandlers.cpp the options with rules of their own
+//   CodecLookup.cpp    FindCodecId, ParseTime
+//   Targets.cpp, Presets.cpp   target shortcuts and named presets
+class TCustomFFmpeg {
+public:
+    TCustomFFmpeg();
+    virtual ~TCustomFFmpeg();
+    TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+    TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+    // Releases everything the previous job left and restores every default (the metadata
+    // list excepted). Does nothing while the converter libraries are not loaded. Must run
+    // before the first option is set: it creates the library option contexts.
+    void Reset();
+
+    // Sets one option by name. Names the transcoder does not know are offered to the
+    // libraries (SetLibraryOption); an unknown name is dropped silently. Raises
+    // FFmpegException, EConvertError or EAssertionFailed with the user-facing text.
+    void SetOption(const std::string& name, const std::string& value);
+
+    // The names SetOption knows itself, in table order.
+    static std::vector<std::string> OptionNames();
+
+    // --- Typed setters (TypedSetters.cpp); each guards its value as documented there.
+    void SetInputFormat(const std::string& name);
+    void SetOutputFormat(const std::string& name);
+    void SetStartTime(int64_t microseconds);
+    void SetProgramId(int32_t id);
+    void SetRecordingTime(int64_t microseconds);
+    void SetRecordingTimeMs(int32_t milliseconds);
+    void SetMuxMaxDelay(float seconds);
+    void SetMuxPreload(float seconds);
+    void SetAudioVolume(int32_t volume);
+    void SetAudioSyncMethod(int32_t method);
+    void SetVideoSyncMethod(int32_t method);
+    void SetAudioSampleRate(int32_t rate);
+    void SetAudioChannels(int32_t channels);
+    void SetCropTop(int32_t size);
+    void SetCropBottom(int32_t size);
+    void SetCropLeft(int32_t size);
+    void SetCropRight(int32_t size);
+    void SetPadTop(int32_t size);
+    void SetPadBottom(int32_t size);
+    void SetPadLeft(int32_t size);
+    void SetPadRight(int32_t size);
+    void SetPadColor(uint32_t color); // 0x00BBGGRR
+    void SetAudioDisable(bool disable);
+    void SetVideoDisable(bool disable);
+    void SetSubtitleDisable(bool disable);
+    void SetCopyTimestamps(bool copy);
+    void SetAudioLanguage(const std::string& language);
+    void SetSubtitleLanguage(const std::string& language);
+    void SetVerbosity(int32_t verbosity);
+    void AddMetadata(const std::string& key, const std::string& value);
+    bool SetLibraryOptionInt(const std::string& name, int32_t value);
+    // Under PreviewLock; clearing pfPreviewWindow closes the preview window.
+    void SetPreviewFlags(uint32_t flags);
+
+    // --- Targets and presets (Targets.cpp, Presets.cpp)
+    // name: "vcd", "svcd", "dvd", "dv", "dv50"; norm: "pal", "ntsc", "film" or anything else
+    // for automatic (frame rate, then the open inputs, then fallback).
+    void ApplyTarget(const std::string& name, const std::string& norm, const std::string& fallback);
+    // option: "apre", "vpre" or "spre"; preset: a built-in name, a codec-qualified name or a
+    // file.
+    void ApplyPreset(const std::string& option, const std::string& preset);
+
+    // --- Lookups (CodecLookup.cpp)
+    // The codec id for name (AV_CODEC_ID_NONE for an empty name). False with LastError
+    // "Unknown encoder '%s'" / "Invalid decoder type '%s'" and the like.
+    bool FindCodecId(const std::string& name, AVMediaType type, bool encoder, AVCodecID& id);
+    // A duration or a date as microseconds; raises "Invalid duration specification for ..."
+    int64_t ParseTime(const std::string& option, const std::string& text, bool isDuration);
+
+    // --- State
+    const TOptionState& Options() const { return Options_; }
+    const std::vector<std::pair<std::string, std::string>>& Metadata() const { return Metadata_; }
+    int32_t TotalDurationMs() const { return TotalDurationMs_; }
+    const std::string& LastError() const { return LastError_; }
+    uint32_t PreviewFlags() const;
+    const TOptionContexts& LibraryOptions() const { return LibraryOptions_; }
+
+protected:
+    // Offers an option to the library option contexts; false before Reset created them.
+    bool OfferLibraryOption(const std::string& name, const std::string& value);
+    void ReleaseJob();
+
+    TOptionState Options_;
+    TOptionContexts LibraryOptions_;
+    bool LibraryOptionsCreated_ = false;
+    std::vector<std::pair<std::string, std::string>> Metadata_; // written and emptied by OpenOutput
+    int32_t TotalDurationMs_ = -1;
+    std::string LastError_;
+    std::vector<TInFile> InputFiles_; // opened inputs, in order
+    TFrameHookList FrameHooks_;
+    bool UsingFrameHooks_ = false;
+    uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
+
+private:
+    // OptionTable.cpp
+    using THandler = void (TCustomFFmpeg::*)(const std::string& name, const std::string& value);
+    struct TOptionRow {
+        const char* Name;
+        THandler Handler;
+    };
+    static const std::vector<TOptionRow>& OptionTable();
+    template <auto Field> void IntOption(const std::string& name, const std::string& value);
+    template <auto Field> void Int64Option(const std::string& name, const std::string& value);
+    template <auto Field> void FloatOption(const std::string& name, const std::string& value);
+    template <auto Field> void FlagOption(const std::string& name, const std::string& value);
+    template <auto Field> void TextOption(const std::string& name, const std::string& value);
+    template <auto Field> void SetTrueOption(const std::string& name, const std::string& value);
+    template <auto Field> void PadOption(const std::string& name, const std::string& value);
+    template <int MediaType>
+    void FrameLimitOption(const std::string& name, const std::string& value);
+    void IgnoredOption(const std::string& name, const std::string& value);
+    void NotImplementedOption(const std::string& name, const std::string& value);
+
+    // OptionHandlers.cpp
+    void FormatOption(const std::string& name, const std::string& value);
+    void StreamMapOption(const std::string& name, const std::string& value);
+    void MetaDataMapOption(const std::string& name, const std::string& value);
+    void RecordingTimeOption(const std::string& name, const std::string& value);
+    void StartTimeOption(const std::string& name, const std::string& value);
+    void InputTsOffsetOption(const std::string& name, const std::string& value);
+    void TsScaleOption(const std::string& name, const std::string& value);
+    void TimestampOption(const std::string& name, const std::string& value);
+    void MetadataOption(const std::string& name, const std::string& value);
+    void LogLevelOption(const std::string& name, const std::string& value);
+    void TargetOption(const std::string& name, const std::string& value);
+    void BitRateOption(const std::string& name, const std::string& value);
+    void FrameRateOption(const std::string& name, const std::string& value);
+    void FrameSizeOption(const std::string& name, const std::string& value);
+    void AspectOption(const std::string& name, const std::string& value);
+    void PixelFormatOption(const std::string& name, const std::string& value);
+    void SampleFormatOption(const std::string& name, const std::string& value);
+    void CropOption(const std::string& name, const std::string& value);
+    void PadColorOption(const std::string& name, const std::string& value);
+    void QScaleOption(const std::string& name, const std::string& value);
+    void CodecNameOption(const std::string& name, const std::string& value);
+    void PassOption(const std::string& name, const std::string& value);
+    void VideoStatsOption(const std::string& name, const std::string& value);
+    void VideoStatsFileOption(const std::string& name, const std::string& value);
+    void FrameHookOption(const std::string& name, const std::string& value);
+    void VideoFiltersOption(const std::string& name, const std::string& value);
+    void MatrixOption(const std::string& name, const std::string& value);
+    void CodecTagOption(const std::string& name, const std::string& value);
+    void NewStreamOption(const std::string& name, const std::string& value);
+    void RateControlOverrideOption(const std::string& name, const std::string& value);
+    void VideoStandardOption(const std::string& name, const std::string& value);
+    void SampleRateOption(const std::string& name, const std::string& value);
+    void ChannelsOption(const std::string& name, const std::string& value);
+    void BitstreamFilterOption(const std::string& name, const std::string& value);
+    void PresetOption(const std::string& name, const std::string& value);
+
+    // Shared by the "vcodec"/"acodec"/"scodec" options and preset lines.
+    void SetCodecName(char kind, const std::string& value);
+    void ApplyCrop(int32_t& crop, int32_t value, bool vertical);
+    void LogList(const std::string& name, int first, int count, bool pixelFormats);
+
+    // Targets.cpp
+    enum class TNorm { PAL, NTSC, FILM };
+    TNorm DecideNorm(const std::string& norm, const std::string& fallback);
+    void ApplyTargetSettings(const std::string& name, TNorm norm);
+    void SetDefaultAspect(const char* aspect);
+};
+
+} // namespace cw

@@ -1,0 +1,102 @@
+// Random values for every option: each ends in a value or one of the engine's own failures,
+// never in a crash, a hang or another kind of exception. Cases it once found are kept as
+// regular tests beside the parsers.
+#include "engine/TranscoderTestSupport.h"
+#include "transcoder/OptionParsers.h"
+#include "util/EngineError.h"
+
+#include <random>
+
+namespace cw {
+namespace {
+
+using OptionFuzz = test::TranscoderTest;
+
+std::string RandomValue(std::mt19937& random) {
+    static const std::string alphabet = "0123456789:.,=-+x$|/ abcfpalntsc\r\n\t";
+    static const char* const seeds[] = {
+        "352x288", "16:9",     "0.1:1.0", "1:0.5", "k=v",
+        "25",      "00:00:10", "copy",    "mp4a",  "99999999999999999999"};
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::string value = pick(random) == 0 ? seeds[random() % std::size(seeds)] : "";
+    int length = int(random() % 24);
+    for (int i = 0; i < length; ++i)
+        value += alphabet[random() % alphabet.size()];
+    return value;
+}
+
+TEST_F(OptionFuzz, EveryOptionSurvivesRandomValues) {
+    std::mt19937 random(20091231);
+    std::vector<std::string> names = TCustomFFmpeg::OptionNames();
+    names.push_back("g");
+    names.push_back("b");
+    DefaultLogger().SetOnLog(nullptr); // the "list" values and notices would flood the capture
+    for (int round = 0; round < 300; ++round) {
+        Engine.Reset();
+        for (const std::string& name : names) {
+            if (name == "loglevel")
+                continue; // a random level would only make the run noisy
+            std::string value = RandomValue(random);
+            try {
+                Engine.SetOption(name, value);
+            } catch (const FFmpegException&) {
+            } catch (const EConvertError&) {
+            } catch (const EAssertionFailed&) {
+            } catch (const std::exception& other) {
+                ADD_FAILURE() << name << "=" << value << " raised " << other.what();
+            }
+        }
+    }
+}
+
+TEST_F(OptionFuzz, ParsersSurviveArbitraryBytes) {
+    std::mt19937 random(42);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(random() % 80, '\0');
+        for (char& c : text)
+            c = static_cast<char>(random());
+        try {
+            ParseStreamMap(text);
+            ParseMetaDataMap(text);
+            ParseMetadataPair(text);
+            SplitHookWords(text);
+            BitstreamFilterName(text);
+            TQuantMatrix matrix;
+            ParseQuantMatrix(text, matrix);
+        } catch (const FFmpegException&) {
+        }
+        try {
+            ParseTsScale(text);
+        } catch (const FFmpegException&) {
+        }
+        try {
+            ParseAspectRatio(text);
+        } catch (const FFmpegException&) {
+        }
+    }
+}
+
+TEST_F(OptionFuzz, CasesTheRandomRunsTurnedUp) {
+    // A negative stream index must be refused like a large one, not written before the table.
+    EXPECT_THROW(ParseTsScale("-1:2"), FFmpegException);
+    // A folder named as a preset is no preset file.
+    EXPECT_EQ(FailureOf("apre", "."), "Preset \".\" not found");
+    // Runs of separators count once, at both ends too.
+    EXPECT_EQ(SplitHookWords("||a||b|"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(SplitHookWords("  lib.so  -x  "), (std::vector<std::string>{"lib.so", "-x"}));
+    EXPECT_TRUE(SplitHookWords("").empty());
+    // Huge coefficients wrap to 16 bits instead of overflowing.
+    TQuantMatrix matrix;
+    std::string text = "99999999999999999999";
+    for (int i = 1; i < 64; ++i)
+        text += ",1";
+    EXPECT_NO_THROW(ParseQuantMatrix(text, matrix));
+    EXPECT_EQ(SplitHookWords(std::string(600, 'a') + std::string(300, ' ')).size(), 1u);
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "w ";
+    EXPECT_EQ(SplitHookWords(many).size(), 254u);
+}
+
+} // namespace
+} // namespace cw

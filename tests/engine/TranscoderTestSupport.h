@@ -1,0 +1,56 @@
+#pragma once
+
+#include "loader/FFmpegLoader.h"
+#include "log/FFmpegLogger.h"
+#include "support/TestSupport.h"
+#include "transcoder/CustomFFmpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace cw::test {
+
+// A transcoder after Reset, with the converter libraries loaded and the log captured.
+class TranscoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FFmpegLoader().SetLibraryPath(DllFolder());
+        ASSERT_TRUE(FFmpegLoader().LoadLibs(ConverterLibs)) << FFmpegLoader().LastErrMsg();
+        DefaultLogger().SetLogLevel(llDebug);
+        DefaultLogger().SetOnLog(
+            [this](const void*, uint64_t, TLogLevel level, const std::string& text) {
+                LogLines.push_back({level, text});
+            });
+        Engine.Reset();
+    }
+    void TearDown() override {
+        DefaultLogger().SetOnLog(nullptr);
+        DefaultLogger().SetLogLevel(llInfo);
+    }
+
+    bool Logged(TLogLevel level, const std::string& text) const {
+        for (const auto& line : LogLines)
+            if (line.first == level && line.second == text)
+                return true;
+        return false;
+    }
+
+    // The message of whatever SetOption raises, or "" when it raises nothing.
+    std::string FailureOf(const std::string& name, const std::string& value) {
+        try {
+            Engine.SetOption(name, value);
+            return "";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    }
+
+    const TOptionState& State() const { return Engine.Options(); }
+
+    TCustomFFmpeg Engine;
+    std::vector<std::pair<TLogLevel, std::string>> LogLines;
+};
+
+} // namespace cw::test
