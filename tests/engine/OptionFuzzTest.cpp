@@ -5,6 +5,7 @@
 #include "transcoder/OptionParsers.h"
 #include "util/EngineError.h"
 
+#include <fstream>
 #include <random>
 
 namespace cw {
@@ -72,6 +73,29 @@ TEST_F(OptionFuzz, ParsersSurviveArbitraryBytes) {
         try {
             ParseAspectRatio(text);
         } catch (const FFmpegException&) {
+        }
+    }
+}
+
+TEST_F(OptionFuzz, PresetFilesOfRandomLinesApplyOrFailCleanly) {
+    std::mt19937 random(7);
+    test::TTempFolder folder;
+    std::string path = folder.File("random.ffpreset");
+    for (int round = 0; round < 300; ++round) {
+        std::string content;
+        int lines = int(random() % 6);
+        for (int i = 0; i < lines; ++i)
+            content += RandomValue(random) + (random() % 2 ? "\n" : "\r\n");
+        std::ofstream(path, std::ios::binary) << content;
+        Engine.Reset();
+        try {
+            Engine.ApplyPreset("vpre", path);
+        } catch (const FFmpegException& error) {
+            std::string text = error.what();
+            EXPECT_TRUE(text.rfind(path + ": ", 0) == 0 || text.rfind("Preset \"", 0) == 0)
+                << text;
+        } catch (const std::exception& other) {
+            ADD_FAILURE() << "raised " << other.what() << " for " << content;
         }
     }
 }
