@@ -92,8 +92,7 @@ TEST_F(OptionFuzz, PresetFilesOfRandomLinesApplyOrFailCleanly) {
             Engine.ApplyPreset("vpre", path);
         } catch (const FFmpegException& error) {
             std::string text = error.what();
-            EXPECT_TRUE(text.rfind(path + ": ", 0) == 0 || text.rfind("Preset \"", 0) == 0)
-                << text;
+            EXPECT_TRUE(text.rfind(path + ": ", 0) == 0 || text.rfind("Preset \"", 0) == 0) << text;
         } catch (const std::exception& other) {
             ADD_FAILURE() << "raised " << other.what() << " for " << content;
         }

@@ -27,7 +27,10 @@ namespace cw {
     X(av_bsf_get_by_name) \
     X(avcodec_parameters_to_context) \
     X(avcodec_open2) \
-    X(avcodec_string)
+    X(avcodec_string) \
+    X(avcodec_parameters_from_context) \
+    X(avcodec_get_name) \
+    X(avcodec_get_type)
 
 struct TAVCodecStubs {
     CW_AVCODEC_ENTRIES(CW_DECLARE_ENTRY)

@@ -30,7 +30,18 @@ namespace cw {
     X(av_muxer_iterate) \
     X(av_demuxer_iterate) \
     X(avformat_alloc_output_context2) \
-    X(avio_size)
+    X(avio_size) \
+    X(avformat_new_stream) \
+    X(av_guess_codec) \
+    X(av_filename_number_test) \
+    X(avformat_write_header) \
+    X(av_write_trailer) \
+    X(av_dump_format) \
+    X(av_seek_frame) \
+    X(avformat_seek_file) \
+    X(av_read_frame) \
+    X(av_interleaved_write_frame) \
+    X(av_sdp_create)
 
 struct TAVFormatStubs {
     CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)

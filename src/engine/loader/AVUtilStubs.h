@@ -13,6 +13,10 @@ extern "C" {
 #include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/rational.h>
+#include <libavutil/time.h>
+#include <libavutil/avstring.h>
 }
 
 namespace cw {
@@ -48,7 +52,22 @@ namespace cw {
     X(av_get_pix_fmt_string) \
     X(av_get_sample_fmt) \
     X(av_get_sample_fmt_name) \
-    X(av_get_sample_fmt_string)
+    X(av_get_sample_fmt_string) \
+    X(av_mallocz) \
+    X(av_find_nearest_q_idx) \
+    X(av_d2q) \
+    X(av_reduce) \
+    X(av_dict_copy) \
+    X(av_channel_layout_default) \
+    X(av_channel_layout_copy) \
+    X(av_channel_layout_uninit) \
+    X(av_channel_layout_compare) \
+    X(av_channel_layout_from_mask) \
+    X(av_opt_set_int) \
+    X(av_gettime) \
+    X(av_strlcpy) \
+    X(av_rescale_q) \
+    X(av_get_media_type_string)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -29,15 +29,19 @@ void TCustomFFmpeg::Reset() {
     TotalDurationMs_ = -1;
     LastError_.clear();
     UsingFrameHooks_ = false;
+    JoinActive_ = false;
+    UseFilters_ = false;
     CreateOptionContexts(LibraryOptions_, Options_.ScalerFlags);
     LibraryOptionsCreated_ = true;
 }
 
 // Releases what the previous job holds: open files, hooks and the library option contexts.
 void TCustomFFmpeg::ReleaseJob() {
+    ReleaseOutputs();
     for (TInFile& input : InputFiles_)
         LibCloseInput(&input.Context);
     InputFiles_.clear();
+    InputDecoders_.clear();
     FrameHooks_.Release();
     if (LibraryOptionsCreated_) {
         FreeOptionContexts(LibraryOptions_);

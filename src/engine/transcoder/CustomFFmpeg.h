@@ -5,6 +5,7 @@
 #include "transcoder/FrameHooks.h"
 #include "transcoder/InputFile.h"
 #include "transcoder/OptionState.h"
+#include "transcoder/OutputStream.h"
 
 #include <cstdint>
 #include <mutex>
@@ -35,6 +36,10 @@ std::mutex& PreviewLock();
 //   OptionHandlers.cpp the options with rules of their own
 //   CodecLookup.cpp    FindCodecId, ParseTime
 //   Targets.cpp, Presets.cpp   target shortcuts and named presets
+//   InputOpen.cpp      OpenInput
+//   OutputOpen.cpp     OpenOutput, the output checks, joining, releasing outputs
+//   OutputStreams.cpp  NewVideoStream, NewAudioStream, NewSubtitleStream
+//   OutputVideoSettings.cpp  the encoder settings of a new video stream
 class TCustomFFmpeg {
 public:
     TCustomFFmpeg();
@@ -105,6 +110,33 @@ public:
     // A duration or a date as microseconds; raises "Invalid duration specification for ..."
     int64_t ParseTime(const std::string& option, const std::string& text, bool isDuration);
 
+    // --- Files (InputOpen.cpp, OutputOpen.cpp, OutputStreams.cpp)
+    // Opens an input file and folds its parameters into the option state. False with
+    // LastError; raises FFmpegException "avformat_alloc_context failed".
+    bool OpenInput(const std::string& fileName);
+    // Creates an output file and its streams and opens the file for writing (the header is
+    // written when the run starts). The number of outputs, or -1 with LastError.
+    int OpenOutput(const std::string& fileName, bool join);
+    // Add one stream of that kind to output; raise FFmpegException on failure.
+    void NewVideoStream(AVFormatContext* output);
+    void NewAudioStream(AVFormatContext* output);
+    void NewSubtitleStream(AVFormatContext* output);
+
+    struct TStreamKinds {
+        bool Video = false;
+        bool Audio = false;
+        bool Subtitle = false;
+    };
+    // Which kinds of stream the open inputs (or only input 0) hold.
+    TStreamKinds CheckInputStreamKinds(bool firstInputOnly) const;
+
+    const std::vector<TInFile>& InputFiles() const { return InputFiles_; }
+    const std::vector<const AVCodec*>& InputDecoders() const { return InputDecoders_; }
+    const std::vector<AVFormatContext*>& OutputFiles() const { return OutputFiles_; }
+    const std::vector<TOutStreamConfig>& OutputStreams() const { return OutputStreams_; }
+    bool JoinActive() const { return JoinActive_; }
+    bool UseFilters() const { return UseFilters_; }
+
     // --- State
     const TOptionState& Options() const { return Options_; }
     const std::vector<std::pair<std::string, std::string>>& Metadata() const { return Metadata_; }
@@ -117,6 +149,7 @@ protected:
     // Offers an option to the library option contexts; false before Reset created them.
     bool OfferLibraryOption(const std::string& name, const std::string& value);
     void ReleaseJob();
+    void ReleaseOutputs(); // OutputOpen.cpp: closes the files and frees contexts and streams
 
     TOptionState Options_;
     TOptionContexts LibraryOptions_;
@@ -125,6 +158,14 @@ protected:
     int32_t TotalDurationMs_ = -1;
     std::string LastError_;
     std::vector<TInFile> InputFiles_; // opened inputs, in order
+    // The decoder forced by name for each input stream, in opening order (none without a
+    // name; data streams take no slot).
+    std::vector<const AVCodec*> InputDecoders_;
+    // Output files; in join mode one context stands once per input.
+    std::vector<AVFormatContext*> OutputFiles_;
+    std::vector<TOutStreamConfig> OutputStreams_; // in creation order
+    bool JoinActive_ = false;
+    bool UseFilters_ = false;
     TFrameHookList FrameHooks_;
     bool UsingFrameHooks_ = false;
     uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
@@ -190,6 +231,13 @@ private:
     void SetCodecName(char kind, const std::string& value);
     void ApplyCrop(int32_t& crop, int32_t value, bool vertical);
     void LogList(const std::string& name, int first, int count, bool pixelFormats);
+
+    // InputOpen.cpp
+    bool OpenInputContext(AVFormatContext*& context, const std::string& fileName,
+                          AVDictionary*& demuxerOptions);
+    void RegisterInput(AVFormatContext* context, const std::string& fileName);
+    void FoldInputStream(AVStream& stream, int index);
+    void ConsumeInputOptions();
 
     // Targets.cpp
     enum class TNorm { PAL, NTSC, FILM };

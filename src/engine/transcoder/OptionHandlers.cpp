@@ -256,10 +256,17 @@ void TCustomFFmpeg::CodecTagOption(const std::string& name, const std::string& v
         Options_.SubtitleCodecTag = ParseCodecTag(value, "subtitle");
 }
 
-// Output files are opened by the converter after its options; until one is open there is
-// nothing to add a stream to.
-void TCustomFFmpeg::NewStreamOption(const std::string&, const std::string&) {
-    throw FFmpegException("At least one output file must be specified");
+// "newvideo", "newaudio", "newsubtitle": one more stream in the last output.
+void TCustomFFmpeg::NewStreamOption(const std::string& name, const std::string&) {
+    if (OutputFiles_.empty())
+        throw FFmpegException("At least one output file must be specified");
+    AVFormatContext* output = OutputFiles_.back();
+    if (name == "newvideo")
+        NewVideoStream(output);
+    else if (name == "newaudio")
+        NewAudioStream(output);
+    else
+        NewSubtitleStream(output);
 }
 
 void TCustomFFmpeg::RateControlOverrideOption(const std::string&, const std::string& value) {
