@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 
@@ -38,17 +39,20 @@ public slots:
 
 namespace {
 
-// Spins the event loop until done() holds. No time limit: ctest's timeout ends a hang.
+// Spins the event loop until done() holds; a generous limit turns a hang into a failure.
 void WaitUntil(const std::function<bool()>& done) {
     QEventLoop loop;
     QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
+        if (done() || waited.elapsed() > 60000)
             loop.quit();
     });
     poll.start(10);
     if (!done())
         loop.exec();
+    EXPECT_TRUE(done()) << "gave up waiting after a minute";
 }
 
 // Answers the next modal dialog of type T with answer once it is up; stops looking when

@@ -4,6 +4,9 @@
 #include "loader/AVUtilStubs.h"
 #include "util/Format.h"
 
+#include <strings.h>
+#include <utility>
+
 namespace cw {
 namespace {
 
@@ -59,6 +62,15 @@ std::string MetadataValue(const AVDictionary* metadata, const std::string& key,
         return defaultValue;
     const AVDictionaryEntry* entry = AVUtilStubs.av_dict_get(metadata, key.c_str(), nullptr, 0);
     return entry && entry->value ? std::string(entry->value) : defaultValue;
+}
+
+const char* StoredMetadataKey(const char* key) {
+    static constexpr std::pair<const char*, const char*> renames[] = {{"author", "artist"},
+                                                                      {"year", "date"}};
+    for (const auto& [from, to] : renames)
+        if (strcasecmp(key, from) == 0)
+            return to;
+    return key;
 }
 
 } // namespace cw

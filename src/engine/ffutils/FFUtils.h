@@ -70,6 +70,10 @@ std::string ErrorText(const std::string& name, int code);
 // "Video", "Audio", "Data", "Subtitle", "Attachment", or "Unknown".
 std::string MediaTypeName(int type);
 
+// The key a tag is stored under today: the old "author" is read as "artist" by muxers and
+// players, the old "year" as "date" (letter case ignored); other keys are kept.
+const char* StoredMetadataKey(const char* key);
+
 // The value stored under key (letter case ignored), or defaultValue when there is none.
 std::string MetadataValue(const AVDictionary* metadata, const std::string& key,
                           const std::string& defaultValue);

@@ -30,7 +30,8 @@ namespace cw {
     X(avcodec_string) \
     X(avcodec_parameters_from_context) \
     X(avcodec_get_name) \
-    X(avcodec_get_type)
+    X(avcodec_get_type) \
+    X(avcodec_close)
 
 struct TAVCodecStubs {
     CW_AVCODEC_ENTRIES(CW_DECLARE_ENTRY)

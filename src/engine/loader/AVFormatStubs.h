@@ -41,7 +41,9 @@ namespace cw {
     X(avformat_seek_file) \
     X(av_read_frame) \
     X(av_interleaved_write_frame) \
-    X(av_sdp_create)
+    X(av_sdp_create) \
+    X(av_codec_get_id) \
+    X(av_codec_get_tag)
 
 struct TAVFormatStubs {
     CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)

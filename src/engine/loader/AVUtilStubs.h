@@ -3,8 +3,10 @@
 #include "loader/EntryPoint.h"
 
 extern "C" {
+#include <libavutil/audio_fifo.h>
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -67,7 +69,10 @@ namespace cw {
     X(av_gettime) \
     X(av_strlcpy) \
     X(av_rescale_q) \
-    X(av_get_media_type_string)
+    X(av_get_media_type_string) \
+    X(av_audio_fifo_alloc) \
+    X(av_audio_fifo_free) \
+    X(av_frame_free)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -12,7 +12,13 @@ namespace cw {
     X(my_snprintf) \
     X(my_vsnprintf) \
     X(my_strtol) \
-    X(my_strtod)
+    X(my_strtod) \
+    X(my_fopen) \
+    X(my_fclose) \
+    X(my_fread) \
+    X(my_fseek) \
+    X(my_ftell) \
+    X(my_fprintf)
 
 struct TMyUtilStubs {
     CW_MYUTIL_ENTRIES(CW_DECLARE_ENTRY)

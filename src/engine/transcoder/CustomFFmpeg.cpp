@@ -35,8 +35,12 @@ void TCustomFFmpeg::Reset() {
     LibraryOptionsCreated_ = true;
 }
 
-// Releases what the previous job holds: open files, hooks and the library option contexts.
+// Releases what the previous job holds: codecs and run tables, open files, hooks and the
+// library option contexts. Codecs are closed before the outputs that own encoder contexts.
 void TCustomFFmpeg::ReleaseJob() {
+    ReleaseOpenCodecs();
+    FreeTables();
+    Tables_ = TRunTables{};
     ReleaseOutputs();
     for (TInFile& input : InputFiles_)
         LibCloseInput(&input.Context);

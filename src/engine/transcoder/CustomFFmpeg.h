@@ -6,6 +6,7 @@
 #include "transcoder/InputFile.h"
 #include "transcoder/OptionState.h"
 #include "transcoder/OutputStream.h"
+#include "transcoder/RunTables.h"
 
 #include <cstdint>
 #include <mutex>
@@ -40,6 +41,9 @@ std::mutex& PreviewLock();
 //   OutputOpen.cpp     OpenOutput, the output checks, joining, releasing outputs
 //   OutputStreams.cpp  NewVideoStream, NewAudioStream, NewSubtitleStream
 //   OutputVideoSettings.cpp  the encoder settings of a new video stream
+//   RunSetup.cpp       the run's tables, metadata, headers, the stream mapping report
+//   StreamMapping.cpp  which input feeds which output; copy and encoding settings
+//   CodecOpening.cpp   opening and closing the run's encoders and decoders
 class TCustomFFmpeg {
 public:
     TCustomFFmpeg();
@@ -169,6 +173,39 @@ protected:
     TFrameHookList FrameHooks_;
     bool UsingFrameHooks_ = false;
     uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
+
+    // --- The run's set-up (RunSetup.cpp, StreamMapping.cpp, CodecOpening.cpp), on the
+    // task's thread. Each step raises FFmpegException with the user-facing text.
+
+    // Builds the run's tables in Tables_ and makes every stream ready: the mapping, the encoder
+    // settings, the two-pass files, the open codecs, the metadata and the headers. On failure
+    // the tables are released before the exception goes on; codecs opened by then stay in the
+    // open lists for ReleaseOpenCodecs.
+    void SetUpRun();
+    void AllocInputTables();
+    void CreateOutputStreams(); // checks the maps, then MapStreams and SetupOutputStreams
+    void MapStreams();
+    void SetupOutputStreams();
+    void SetupStreamCopy(TOutStream& ost, const TInStream& ist);
+    void SetupEncoding(int position);
+    void OpenPassLog(int position);
+    void OpenEncoders();
+    void OpenDecoders();
+    void InitInputTimes();
+    void CopyMetadata();
+    void WriteHeaders();
+    void DumpStreamMapping();
+    // Releases the tables and everything they own: decoders (closing those still open),
+    // FIFOs, two-pass files and statistics, scalers and resamplers, the bit buffer. The
+    // encoders stay in their open list.
+    void FreeTables();
+    // Closes every codec in the open lists, under CodecLock: encoders are closed (their
+    // contexts belong to the output streams), decoders are freed. Both lists end empty.
+    void ReleaseOpenCodecs();
+    // The decoder forced by name for the input stream at position, or none.
+    const AVCodec* ForcedDecoder(int position) const;
+
+    TRunTables Tables_;
 
 private:
     // OptionTable.cpp

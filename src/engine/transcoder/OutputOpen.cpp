@@ -45,21 +45,6 @@ bool HoldsResizingFilter(const std::string& filters) {
     return false;
 }
 
-// Keys of the old tag vocabulary and the names muxers and players read today: an "author"
-// given by a job must end up as the artist.
-struct TKeyRename {
-    const char* From;
-    const char* To;
-};
-constexpr TKeyRename KeyRenames[] = {{"author", "artist"}, {"year", "date"}};
-
-const char* StoredKey(const std::string& key) {
-    for (const TKeyRename& rename : KeyRenames)
-        if (strcasecmp(key.c_str(), rename.From) == 0)
-            return rename.To;
-    return key.c_str();
-}
-
 // Muxers record the time of recording as "creation_time", in ISO 8601 UTC.
 std::string CreationTimeText(int64_t secondsSince1970) {
     std::time_t seconds = static_cast<std::time_t>(secondsSince1970);
@@ -116,7 +101,7 @@ void WriteMetadata(AVFormatContext* oc, int64_t timestamp,
         AVUtilStubs.av_dict_set(&oc->metadata, "creation_time", CreationTimeText(timestamp).c_str(),
                                 0);
     for (; !pairs.empty(); pairs.pop_back())
-        AVUtilStubs.av_dict_set(&oc->metadata, StoredKey(pairs.back().first),
+        AVUtilStubs.av_dict_set(&oc->metadata, StoredMetadataKey(pairs.back().first.c_str()),
                                 pairs.back().second.c_str(), 0);
 }
 
