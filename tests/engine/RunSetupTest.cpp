@@ -26,18 +26,6 @@ public:
     const TRunTables& Tables() const { return Tables_; }
 };
 
-std::string Probe(const std::string& file, const std::string& entries) {
-    std::string text;
-    std::string command = "ffprobe -v error -of default=noprint_wrappers=1 -show_entries " +
-                          entries + " " + test::ShellQuote(file);
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
 
 struct TOutput {
     std::string Name;
@@ -292,7 +280,7 @@ TEST_F(RunSetup, EncodedRunOpensCodecsWritesHeadersAndReportsTheMapping) {
         EXPECT_EQ(ist.Decoder, nullptr);
     ASSERT_GE(AVFormatStubs.av_write_trailer(Transcoder.OutputFiles()[0]), 0);
     Transcoder.Reset();
-    EXPECT_EQ(Probe(OutputNames[0], "stream=codec_name:format_tags=artist,title"),
+    EXPECT_EQ(test::RunFfprobe(OutputNames[0], "stream=codec_name:format_tags=artist,title"),
               "codec_name=mpeg4\ncodec_name=mp2\nTAG:artist=Someone\nTAG:title=Clip\n");
 }
 

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -43,6 +44,19 @@ std::string ShellQuote(const std::string& text) {
 bool RunFfmpeg(const std::string& arguments) {
     std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
     return std::system(command.c_str()) == 0;
+}
+
+std::string RunFfprobe(const std::string& file, const std::string& entries) {
+    std::string text;
+    std::string command = "ffprobe -v error -of default=noprint_wrappers=1 -show_entries " +
+                          entries + " " + ShellQuote(file);
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        pclose(pipe);
+    }
+    return text;
 }
 
 bool MakeToneFile(const std::string& fileName, double seconds) {

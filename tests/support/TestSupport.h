@@ -34,6 +34,10 @@ private:
 // and returns whether it succeeded.
 bool RunFfmpeg(const std::string& arguments);
 
+// What ffprobe reports of file for the given -show_entries selection, one "key=value" line
+// per entry (for example "stream=codec_name,width").
+std::string RunFfprobe(const std::string& file, const std::string& entries);
+
 // Quotes text for the shell.
 std::string ShellQuote(const std::string& text);
 
