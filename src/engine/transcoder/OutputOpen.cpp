@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <strings.h>
 
 extern "C" {
 #include <libavutil/opt.h>

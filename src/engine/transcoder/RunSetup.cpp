@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 namespace cw {
 namespace {
