@@ -31,7 +31,27 @@ namespace cw {
     X(avcodec_parameters_from_context) \
     X(avcodec_get_name) \
     X(avcodec_get_type) \
-    X(avcodec_close)
+    X(avcodec_close) \
+    X(avcodec_send_packet) \
+    X(avcodec_receive_frame) \
+    X(avcodec_send_frame) \
+    X(avcodec_receive_packet) \
+    X(avcodec_flush_buffers) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(av_packet_ref) \
+    X(av_packet_rescale_ts) \
+    X(av_bsf_alloc) \
+    X(av_bsf_init) \
+    X(av_bsf_send_packet) \
+    X(av_bsf_receive_packet) \
+    X(av_bsf_free) \
+    X(avcodec_parameters_copy) \
+    X(avcodec_encode_subtitle) \
+    X(avsubtitle_free) \
+    X(avcodec_decode_subtitle2) \
+    X(av_new_packet)
 
 struct TAVCodecStubs {
     CW_AVCODEC_ENTRIES(CW_DECLARE_ENTRY)

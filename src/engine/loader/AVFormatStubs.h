@@ -43,7 +43,9 @@ namespace cw {
     X(av_interleaved_write_frame) \
     X(av_sdp_create) \
     X(av_codec_get_id) \
-    X(av_codec_get_tag)
+    X(av_codec_get_tag) \
+    X(avio_seek) \
+    X(av_pkt_dump_log2)
 
 struct TAVFormatStubs {
     CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)

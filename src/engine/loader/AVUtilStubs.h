@@ -72,7 +72,17 @@ namespace cw {
     X(av_get_media_type_string) \
     X(av_audio_fifo_alloc) \
     X(av_audio_fifo_free) \
-    X(av_frame_free)
+    X(av_frame_free) \
+    X(av_frame_alloc) \
+    X(av_frame_unref) \
+    X(av_frame_get_buffer) \
+    X(av_frame_make_writable) \
+    X(av_audio_fifo_write) \
+    X(av_audio_fifo_read) \
+    X(av_audio_fifo_size) \
+    X(av_samples_set_silence) \
+    X(av_get_bytes_per_sample) \
+    X(av_rescale)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -2,6 +2,9 @@
 
 #include "loader/FFmpegLoader.h"
 #include "unicode/LibFileIO.h"
+#include "unicode/LibFileName.h"
+
+#include <filesystem>
 
 namespace cw {
 
@@ -28,6 +31,10 @@ void TCustomFFmpeg::Reset() {
     Metadata_ = std::move(metadata);
     TotalDurationMs_ = -1;
     LastError_.clear();
+    StopRequested_ = false;
+    Finished_ = false;
+    Failed_ = false;
+    FailureMessage_.clear();
     UsingFrameHooks_ = false;
     JoinActive_ = false;
     UseFilters_ = false;
@@ -51,6 +58,32 @@ void TCustomFFmpeg::ReleaseJob() {
         FreeOptionContexts(LibraryOptions_);
         LibraryOptionsCreated_ = false;
     }
+}
+
+void TCustomFFmpeg::CloseAll() {
+    if (!FFmpegLoader().LibsLoaded(ConverterLibs))
+        return;
+    std::vector<std::string> outputs;
+    for (const AVFormatContext* oc : OutputFiles_)
+        if (!(oc->oformat->flags & AVFMT_NOFILE))
+            outputs.push_back(oc->url);
+    ReleaseJob();
+    // An output that never received a byte (the run failed before its header) is no file
+    // the user wants.
+    for (const std::string& output : outputs) {
+        std::error_code error;
+        const std::filesystem::path path = FromLibFileName(output);
+        if (std::filesystem::is_regular_file(path, error) &&
+            std::filesystem::file_size(path, error) == 0)
+            std::filesystem::remove(path, error);
+    }
+}
+
+void TCustomFFmpeg::DeleteOutputFile(const std::string& libName) {
+    std::error_code error;
+    const std::filesystem::path path = FromLibFileName(libName);
+    if (std::filesystem::is_regular_file(path, error))
+        std::filesystem::remove(path, error);
 }
 
 bool TCustomFFmpeg::OfferLibraryOption(const std::string& name, const std::string& value) {

@@ -8,6 +8,7 @@
 #include "transcoder/OutputStream.h"
 #include "transcoder/RunTables.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -44,6 +45,11 @@ std::mutex& PreviewLock();
 //   RunSetup.cpp       the run's tables, metadata, headers, the stream mapping report
 //   StreamMapping.cpp  which input feeds which output; copy and encoding settings
 //   CodecOpening.cpp   opening and closing the run's encoders and decoders
+//   TranscodeLoop.cpp  Run, Transcode: the packet loop, joining, the end of a run
+//   PacketOutput.cpp   OutputPacket: decoding and the input clock
+//   StreamCopy.cpp     copied packets and their re-timing
+//   EncodeOut.cpp      AudioOut, VideoOut, SubtitleOut and the encoder drain
+//   PacketWriting.cpp  WritePacket and the bitstream filter chains
 class TCustomFFmpeg {
 public:
     TCustomFFmpeg();
@@ -141,6 +147,23 @@ public:
     bool JoinActive() const { return JoinActive_; }
     bool UseFilters() const { return UseFilters_; }
 
+    // --- The conversion (TranscodeLoop.cpp)
+    // Converts the open inputs into the open outputs on the calling thread. A failure is
+    // caught: it is logged, Failed() turns true with the text in FailureMessage(), and the
+    // partial output is deleted. Whichever way it ends, the codecs are closed and CloseAll
+    // releases the files. A stopped run keeps its output, complete with its trailer.
+    void Run();
+    // Safe from any thread: the loop ends before its next packet.
+    void RequestStop() { StopRequested_ = true; }
+    bool StopRequested() const { return StopRequested_; }
+    // The last run converted its inputs to their end (or a limit) without a stop request.
+    bool Finished() const { return Finished_; }
+    bool Failed() const { return Failed_; }
+    const std::string& FailureMessage() const { return FailureMessage_; }
+    // Releases everything the job holds, closing the files; an output still empty when
+    // closed is deleted.
+    void CloseAll();
+
     // --- State
     const TOptionState& Options() const { return Options_; }
     const std::vector<std::pair<std::string, std::string>>& Metadata() const { return Metadata_; }
@@ -173,6 +196,10 @@ protected:
     TFrameHookList FrameHooks_;
     bool UsingFrameHooks_ = false;
     uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
+    std::atomic<bool> StopRequested_{false};
+    bool Finished_ = false;
+    bool Failed_ = false;
+    std::string FailureMessage_;
 
     // --- The run's set-up (RunSetup.cpp, StreamMapping.cpp, CodecOpening.cpp), on the
     // task's thread. Each step raises FFmpegException with the user-facing text.
@@ -206,6 +233,30 @@ protected:
     const AVCodec* ForcedDecoder(int position) const;
 
     TRunTables Tables_;
+
+    // --- The run (TranscodeLoop.cpp, PacketOutput.cpp, StreamCopy.cpp, EncodeOut.cpp,
+    // PacketWriting.cpp). Everything raises FFmpegException with the user-facing text.
+    void Transcode();
+    // Decodes one packet of the input stream at position (none: drains it and, unless inputs
+    // are joined, the encoders it feeds) and hands the result to every output stream it feeds.
+    // -1 on a decoding error.
+    int OutputPacket(int position, const AVPacket* packet);
+    // The one way a packet reaches an output file: through the stream's bitstream filters.
+    // The packet is in the output stream's time base and is left empty.
+    void WritePacket(TOutStream& ost, AVPacket* packet);
+    void OpenWriteChains();
+    void CopyPacket(TOutStream& ost, const TInStream& ist, const AVPacket& packet);
+    void AudioOut(TOutStream& ost, TInStream& ist, AVFrame* frame);
+    void VideoOut(TOutStream& ost, TInStream& ist, AVFrame* frame);
+    void SubtitleOut(TOutStream& ost, TInStream& ist, AVSubtitle* subtitle, int64_t pts);
+    // The decoded picture before it goes to the video outputs; deinterlacing and the frame
+    // hooks will act here.
+    void PrepareVideoFrame(TInStream& ist, AVFrame* frame);
+    void EncodeFrame(TOutStream& ost, AVFrame* frame); // none: drains the encoder
+    void EncodeAudioFifo(TOutStream& ost, bool final);
+    void DrainEncoders(int position);
+    // The input clock of the stream that drives ost, in seconds from start.
+    double SyncInputTime(const TOutStream& ost, int64_t start) const;
 
 private:
     // OptionTable.cpp
@@ -275,6 +326,17 @@ private:
     void RegisterInput(AVFormatContext* context, const std::string& fileName);
     void FoldInputStream(AVStream& stream, int index);
     void ConsumeInputOptions();
+
+    // TranscodeLoop.cpp
+    struct TLoopState;
+    int ChooseFile(TLoopState& loop);
+    bool ReadAndOutput(TLoopState& loop); // false: the loop ends
+    void AdjustTimestamps(int file, AVPacket& packet);
+    bool SwitchJoinedFile(TLoopState& loop); // false: the last file has ended
+    void EndRun();
+    // Deletes the file behind an output's library name, if it is there.
+    static void DeleteOutputFile(const std::string& libName);
+    double OutputTime(const TOutStream& ost) const;
 
     // Targets.cpp
     enum class TNorm { PAL, NTSC, FILM };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 }
 
 struct AVAudioFifo;
+struct AVBSFContext;
 struct AVFilterContext;
 struct SwrContext;
 struct SwsContext;
@@ -58,6 +60,9 @@ struct TOutStream {
     // The last time stamp written, in the stream's time base. The libraries no longer show
     // how far a stream has got, so the loop keeps it here; none until the first packet.
     int64_t LastDts = AV_NOPTS_VALUE;
+    // The bitstream filters every written packet passes, in order; made when the run starts.
+    // Shared so that the table rows stay copyable; the last owner frees a filter.
+    std::vector<std::shared_ptr<AVBSFContext>> WriteChain;
 
     // Video: scaler input and picture geometry.
     int32_t VideoResample = 0;
