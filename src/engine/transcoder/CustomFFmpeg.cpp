@@ -31,7 +31,11 @@ void TCustomFFmpeg::Reset() {
     Metadata_ = std::move(metadata);
     TotalDurationMs_ = -1;
     LastError_.clear();
-    StopRequested_ = false;
+    {
+        std::lock_guard lock(PauseMutex_);
+        StopRequested_ = false;
+        Paused_ = false;
+    }
     Finished_ = false;
     Failed_ = false;
     FailureMessage_.clear();
@@ -98,6 +102,33 @@ void TCustomFFmpeg::SetPreviewFlags(uint32_t flags) {
 uint32_t TCustomFFmpeg::PreviewFlags() const {
     std::lock_guard lock(PreviewLock());
     return PreviewFlags_;
+}
+
+void TCustomFFmpeg::RequestStop() {
+    std::lock_guard lock(PauseMutex_);
+    StopRequested_ = true;
+    PauseChanged_.notify_all();
+}
+
+void TCustomFFmpeg::Pause() {
+    std::lock_guard lock(PauseMutex_);
+    Paused_ = true;
+}
+
+void TCustomFFmpeg::Resume() {
+    std::lock_guard lock(PauseMutex_);
+    Paused_ = false;
+    PauseChanged_.notify_all();
+}
+
+bool TCustomFFmpeg::Paused() const {
+    std::lock_guard lock(PauseMutex_);
+    return Paused_;
+}
+
+void TCustomFFmpeg::WaitWhilePaused() {
+    std::unique_lock lock(PauseMutex_);
+    PauseChanged_.wait(lock, [this] { return !Paused_ || StopRequested_; });
 }
 
 } // namespace cw

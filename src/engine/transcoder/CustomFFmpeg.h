@@ -9,7 +9,9 @@
 #include "transcoder/RunTables.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -22,6 +24,24 @@ enum TPreviewFlag : uint32_t {
     pfPreviewWindow = 1,
     pfPreviewBitmap = 2,
 };
+
+class TCustomFFmpeg;
+
+// What the progress notification hands over (see PrintReport). Durations are milliseconds;
+// -1 stands for a value the run cannot tell (no video stream, no known length).
+struct TProgressInfo {
+    int32_t FrameNumber = -1;
+    int32_t Fps = -1;
+    int32_t CurrentDurationMs = 0;
+    float Quality = -1.0f;
+    float BitRate = 0.0f;    // kbit/s
+    int64_t CurrentSize = 0; // bytes
+    int32_t TotalDurationMs = -1;
+};
+
+// Notifications a run raises on its own thread. The converter component installs them.
+using TProgressNotify = std::function<void(TCustomFFmpeg& task, const TProgressInfo& progress)>;
+using TTerminateNotify = std::function<void(TCustomFFmpeg& task)>;
 
 // The one lock around preview flags and the preview window, shared by all transcoders.
 std::mutex& PreviewLock();
@@ -50,6 +70,7 @@ std::mutex& PreviewLock();
 //   StreamCopy.cpp     copied packets and their re-timing
 //   EncodeOut.cpp      AudioOut, VideoOut, SubtitleOut and the encoder drain
 //   PacketWriting.cpp  WritePacket and the bitstream filter chains
+//   Report.cpp         the progress report
 class TCustomFFmpeg {
 public:
     TCustomFFmpeg();
@@ -153,8 +174,13 @@ public:
     // partial output is deleted. Whichever way it ends, the codecs are closed and CloseAll
     // releases the files. A stopped run keeps its output, complete with its trailer.
     void Run();
-    // Safe from any thread: the loop ends before its next packet.
-    void RequestStop() { StopRequested_ = true; }
+    // Safe from any thread: the loop ends before its next packet; a paused run wakes to end.
+    void RequestStop();
+    // Safe from any thread: the run halts at its next packet boundary (and between
+    // duplicated frames) until Resume or RequestStop.
+    void Pause();
+    void Resume();
+    bool Paused() const;
     bool StopRequested() const { return StopRequested_; }
     // The last run converted its inputs to their end (or a limit) without a stop request.
     bool Finished() const { return Finished_; }
@@ -163,6 +189,14 @@ public:
     // Releases everything the job holds, closing the files; an output still empty when
     // closed is deleted.
     void CloseAll();
+
+    // --- Notifications (Report.cpp raises progress; the component raises terminate)
+    void SetProgressNotify(TProgressNotify notify) { ProgressNotify_ = std::move(notify); }
+    void SetTerminateNotify(TTerminateNotify notify) { TerminateNotify_ = std::move(notify); }
+    const TTerminateNotify& TerminateNotify() const { return TerminateNotify_; }
+    // How often the run reports progress; the last report comes at the end regardless.
+    void SetProgressIntervalUs(int64_t interval) { ProgressIntervalUs_ = interval; }
+    int64_t ProgressIntervalUs() const { return ProgressIntervalUs_; }
 
     // --- State
     const TOptionState& Options() const { return Options_; }
@@ -197,6 +231,14 @@ protected:
     bool UsingFrameHooks_ = false;
     uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
     std::atomic<bool> StopRequested_{false};
+    mutable std::mutex PauseMutex_;
+    std::condition_variable PauseChanged_;
+    bool Paused_ = false; // guarded by PauseMutex_
+    TProgressNotify ProgressNotify_;
+    TTerminateNotify TerminateNotify_;
+    int64_t ProgressIntervalUs_ = 500000;
+    int64_t RunStartTime_ = 0;   // av_gettime after the set-up
+    int64_t LastReportTime_ = 0; // av_gettime of the last progress report
     bool Finished_ = false;
     bool Failed_ = false;
     std::string FailureMessage_;
@@ -255,6 +297,13 @@ protected:
     void EncodeFrame(TOutStream& ost, AVFrame* frame); // none: drains the encoder
     void EncodeAudioFifo(TOutStream& ost, bool final);
     void DrainEncoders(int position);
+    // Blocks while the run is paused; returns at once when it is not.
+    void WaitWhilePaused();
+    // Measures the run's progress and raises the progress notification, or logs a progress
+    // line when none is installed. last: the report at the end, which also logs the sizes.
+    void PrintReport(bool last);
+    // Reports when the progress interval has passed since the last report.
+    void ReportIfDue();
     // The input clock of the stream that drives ost, in seconds from start.
     double SyncInputTime(const TOutStream& ost, int64_t start) const;
 

@@ -215,8 +215,13 @@ bool TCustomFFmpeg::SwitchJoinedFile(TLoopState& loop) {
 void TCustomFFmpeg::Transcode() {
     SetUpRun();
     OpenWriteChains();
+    RunStartTime_ = AVUtilStubs.av_gettime();
+    LastReportTime_ = RunStartTime_;
     TLoopState loop;
-    while (!StopRequested_) {
+    for (;;) {
+        WaitWhilePaused();
+        if (StopRequested_)
+            break;
         loop.File = ChooseFile(loop);
         if (loop.File < 0) {
             if (JoinActive_ || loop.NoPacketCount == 0)
@@ -235,6 +240,7 @@ void TCustomFFmpeg::Transcode() {
             break;
         if (!ReadAndOutput(loop))
             break;
+        ReportIfDue();
     }
     EndRun();
 }
@@ -255,6 +261,7 @@ void TCustomFFmpeg::EndRun() {
         if (result < 0)
             throw FFmpegException(ErrorText("av_write_trailer()", result));
     }
+    PrintReport(true);
     const size_t encoders = JoinActive_
                                 ? std::min(Tables_.OutStreams.size(), size_t(Tables_.GroupSize))
                                 : Tables_.OutStreams.size();
