@@ -29,4 +29,13 @@ bool IsCdRomFolder(const QString& path);
 // when it did not name a directory, else unchanged.
 bool BrowseForFolder(QWidget* owner, const QString& title, const QString& root, QString& folder);
 
+// A playing time in whole seconds as "hh:mm:ss", preceded by the number of days and a blank
+// when it reaches a day ("1 01:01:01"). A negative time is written as its magnitude after
+// a minus sign ("-00:00:05").
+QString FormatDuration(qint64 seconds);
+
+// A size in bytes as mebibytes with two decimals and the unit: "2.57 MB". The second
+// decimal is rounded exactly, a half to the even neighbour; the point is always '.'.
+QString FormatFileSize(qint64 bytes);
+
 } // namespace cw

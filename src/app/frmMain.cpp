@@ -68,6 +68,8 @@ void TfrmMain::FormCreate() {
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::actRemoveUpdate);
     connect(rows, &QAbstractItemModel::modelReset, this, &TfrmMain::actRemoveUpdate);
     connect(actBrowse, &QAction::triggered, this, &TfrmMain::actBrowseExecute);
+    ConnectInputList();
+    ConnectConvertQueue();
 
     // The store is left alone when it cannot be opened: the folder stays empty and both
     // options stay off until the user sets them.
@@ -111,11 +113,6 @@ void TfrmMain::FormShow() {
                     QString::fromStdString(Ravelin.LastErrMsg()), QMessageBox::Ok, this);
     box.exec();
     close();
-}
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-    FormClose();
-    QWidget::closeEvent(event);
 }
 
 void TfrmMain::FormClose() {

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "converter/Ravelin.h"
+#include "job/JobBuilder.h"
 #include "job/OutputNaming.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -44,10 +50,23 @@ public:
     bool OpenFolder() const { return OpenFolder_; }
     bool MusicPlay() const { return MusicPlay_; }
 
+    // The input list (InputList.cpp).
+    // True when a row's file name equals name, letter case ignored.
+    bool IsListed(const QString& name) const;
+    // The settings of the file in row, owned by the row; none outside the list.
+    rInputStreamInfo* RowRecord(int row);
+    // Adds the files as the Add action does with the names the user picked.
+    void AddFiles(const QStringList& names);
+
+    // The conversion queue (ConvertQueue.cpp).
+    bool Converting() const { return Converting_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // frmMainLayout.cpp: creates every control at its place.
@@ -72,12 +91,51 @@ private:
     void pmEmailClick();
     void pmNewsClick();
 
+    // InputList.cpp
+    void ConnectInputList();
+    void actAddExecute();
+    void actRemoveExecute();
+    void actRemoveAllExecute();
+    void actPreviewExecute();
+    void AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationUs, qint64 size);
+    void DeleteRow(int row);
+    void SelectRow(int row);
+    bool ProbeFile(const QString& name, rInputStreamInfo& record, qint64& durationUs, qint64& size);
+
+    // ConvertQueue.cpp
+    void ConnectConvertQueue();
+    void bbConvertClick();
+    void bbPauseClick();
+    void SetBusy(bool busy);
+    void RunQueue();
+    bool StartRow(int row, std::string& outputPath);
+    void WaitForQueue();
+    void OpenOutputFolder();
+    void RavelinProgress(int32_t currentMs, int32_t totalMs);
+    void RavelinTerminate(int32_t index, bool finished);
+
     rMainWindowSetup Setup_;
     TRavelin Ravelin;
     rNameFormat NameFormat_;
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
     bool Shown_ = false; // the libraries are loaded on the first show only
+
+    // One record per list row, in row order; rows are only ever added and removed here.
+    std::vector<std::unique_ptr<rInputStreamInfo>> Records_;
+    QStringList Dropped_; // the names of a drop while it is being added
+    bool DroppedFlag_ = false;
+    int LastDeleted_ = -1; // index of the row deleted last
+
+    // Queue state, all on the GUI thread: the component's events are handed over to it.
+    bool Converting_ = false;
+    bool AllDone_ = false;
+    bool CurrentFinished_ = false; // the current file was converted to its end
+    bool Stopped_ = true;
+    bool CloseAfterQueue_ = false; // the window was closed while the queue ran
+    int CurrentRow_ = -1;
+    // Read by the notification threads, which play the completion sound.
+    std::atomic<bool> SoundOn_{false};
 
     // Controls, owned by their Qt parents.
     QToolBar* tbMenu = nullptr;

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "WindowTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,22 +40,6 @@ public slots:
 };
 
 namespace {
-
-// Spins the event loop until done() holds; a generous limit turns a hang into a failure.
-void WaitUntil(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || waited.elapsed() > 60000)
-            loop.quit();
-    });
-    poll.start(10);
-    if (!done())
-        loop.exec();
-    EXPECT_TRUE(done()) << "gave up waiting after a minute";
-}
 
 // Answers the next modal dialog of type T with answer once it is up; stops looking when
 // it goes out of scope.
@@ -352,7 +338,7 @@ TEST_F(MainWindow, BrokenLibrariesEndTheProgram) {
         box->accept();
     });
     frm.show();
-    WaitUntil([&] { return !frm.isVisible(); });
+    test::WaitFor([&] { return !frm.isVisible(); });
     EXPECT_TRUE(text.startsWith(QStringLiteral("Load function my_vsnprintf@libmyutil.so error:")))
         << text.toStdString();
     EXPECT_EQ(title, QStringLiteral("Clipwright"));

@@ -50,6 +50,13 @@ std::string ErrorText(const std::string& name, int code) {
     return Format(pattern, name.c_str());
 }
 
+std::string WriteErrorText(const std::string& name, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (AVUtilStubs.av_strerror(code, text, sizeof text) < 0)
+        return ErrorText(name, code);
+    return name + ": " + text;
+}
+
 std::string MediaTypeName(int type) {
     if (type < 0 || type >= static_cast<int>(std::size(MediaTypeNames)))
         return "Unknown";

@@ -67,6 +67,11 @@ inline constexpr int ImageNumberExpected = AVERROR(EDOM);
 // directory").
 std::string ErrorText(const std::string& name, int code);
 
+// The message for a failed write or filter step: name, then the library's own text for the
+// code ("av_interleaved_write_frame(): File too large"). A disk that fills up must not read
+// like a file that could not be opened.
+std::string WriteErrorText(const std::string& name, int code);
+
 // "Video", "Audio", "Data", "Subtitle", "Attachment", or "Unknown".
 std::string MediaTypeName(int type);
 

@@ -42,6 +42,7 @@ namespace cw {
     X(av_packet_unref) \
     X(av_packet_ref) \
     X(av_packet_rescale_ts) \
+    X(av_packet_get_side_data) \
     X(av_bsf_alloc) \
     X(av_bsf_init) \
     X(av_bsf_send_packet) \

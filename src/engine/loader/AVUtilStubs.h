@@ -70,6 +70,7 @@ namespace cw {
     X(av_strlcpy) \
     X(av_rescale_q) \
     X(av_get_media_type_string) \
+    X(av_get_picture_type_char) \
     X(av_audio_fifo_alloc) \
     X(av_audio_fifo_free) \
     X(av_frame_free) \
@@ -82,7 +83,15 @@ namespace cw {
     X(av_audio_fifo_size) \
     X(av_samples_set_silence) \
     X(av_get_bytes_per_sample) \
-    X(av_rescale)
+    X(av_rescale) \
+    X(av_pix_fmt_desc_get) \
+    X(av_frame_ref) \
+    X(av_frame_move_ref) \
+    X(av_frame_copy_props) \
+    X(av_image_copy) \
+    X(av_image_get_linesize) \
+    X(av_strdup) \
+    X(av_opt_set_bin)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -72,12 +72,13 @@ void TCustomFFmpeg::CloseAll() {
         if (!(oc->oformat->flags & AVFMT_NOFILE))
             outputs.push_back(oc->url);
     ReleaseJob();
+    CloseVideoStats();
     // An output that never received a byte (the run failed before its header) is no file
-    // the user wants.
+    // the user wants. A link is left alone: it and whatever it points at belong to the user.
     for (const std::string& output : outputs) {
         std::error_code error;
         const std::filesystem::path path = FromLibFileName(output);
-        if (std::filesystem::is_regular_file(path, error) &&
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)) &&
             std::filesystem::file_size(path, error) == 0)
             std::filesystem::remove(path, error);
     }
@@ -86,7 +87,7 @@ void TCustomFFmpeg::CloseAll() {
 void TCustomFFmpeg::DeleteOutputFile(const std::string& libName) {
     std::error_code error;
     const std::filesystem::path path = FromLibFileName(libName);
-    if (std::filesystem::is_regular_file(path, error))
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
         std::filesystem::remove(path, error);
 }
 

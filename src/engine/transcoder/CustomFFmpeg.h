@@ -68,9 +68,17 @@ std::mutex& PreviewLock();
 //   TranscodeLoop.cpp  Run, Transcode: the packet loop, joining, the end of a run
 //   PacketOutput.cpp   OutputPacket: decoding and the input clock
 //   StreamCopy.cpp     copied packets and their re-timing
-//   EncodeOut.cpp      AudioOut, VideoOut, SubtitleOut and the encoder drain
+//   EncodeOut.cpp      the encoders and their drain
+//   VideoSetup.cpp     the video part of SetupEncoding: bands, scaler, temporary picture
+//   VideoFilters.cpp   the "vfilters" graph: building, feeding, draining
+//   VideoOut.cpp       VideoOut: frame rate keeping, crop, scale, pad, encoding
+//   VideoPrepare.cpp   PrepareVideoFrame: deinterlacing (and the frame hooks' place)
+//   VideoPictures.cpp  crop, pad and deinterlace on the picture planes
+//   SubtitleOut.cpp    SubtitleOut
+//   AudioOut.cpp       the audio path: resampling, keeping in step, encoder frames
 //   PacketWriting.cpp  WritePacket and the bitstream filter chains
 //   Report.cpp         the progress report
+//   VideoStats.cpp     written-packet statistics, the video statistics file
 class TCustomFFmpeg {
 public:
     TCustomFFmpeg();
@@ -237,8 +245,11 @@ protected:
     TProgressNotify ProgressNotify_;
     TTerminateNotify TerminateNotify_;
     int64_t ProgressIntervalUs_ = 500000;
-    int64_t RunStartTime_ = 0;   // av_gettime after the set-up
-    int64_t LastReportTime_ = 0; // av_gettime of the last progress report
+    int64_t RunStartTime_ = 0;       // av_gettime after the set-up
+    int64_t LastReportTime_ = 0;     // av_gettime of the last progress report
+    FILE* VideoStatsFile_ = nullptr; // opened at the first encoded video packet; CloseAll closes it
+    int32_t DuplicatedFrames_ = 0;   // video frames repeated to keep the rate (VideoOut)
+    int32_t DroppedFrames_ = 0;      // video frames left out to keep the rate (VideoOut)
     bool Finished_ = false;
     bool Failed_ = false;
     std::string FailureMessage_;
@@ -288,14 +299,12 @@ protected:
     void WritePacket(TOutStream& ost, AVPacket* packet);
     void OpenWriteChains();
     void CopyPacket(TOutStream& ost, const TInStream& ist, const AVPacket& packet);
-    void AudioOut(TOutStream& ost, TInStream& ist, AVFrame* frame);
     void VideoOut(TOutStream& ost, TInStream& ist, AVFrame* frame);
     void SubtitleOut(TOutStream& ost, TInStream& ist, AVSubtitle* subtitle, int64_t pts);
-    // The decoded picture before it goes to the video outputs; deinterlacing and the frame
-    // hooks will act here.
+    // The decoded picture before it goes to the video outputs: deinterlaced with
+    // "deinterlace"; the frame hooks act here too (VideoPrepare.cpp).
     void PrepareVideoFrame(TInStream& ist, AVFrame* frame);
     void EncodeFrame(TOutStream& ost, AVFrame* frame); // none: drains the encoder
-    void EncodeAudioFifo(TOutStream& ost, bool final);
     void DrainEncoders(int position);
     // Blocks while the run is paused; returns at once when it is not.
     void WaitWhilePaused();
@@ -304,8 +313,96 @@ protected:
     void PrintReport(bool last);
     // Reports when the progress interval has passed since the last report.
     void ReportIfDue();
+    // Counts a packet about to reach the muxer into its stream's written statistics, and for
+    // an encoded video stream writes its line to the video statistics file when one is asked
+    // for (VideoStats.cpp). Raises "fopen fail: <name>" when that file cannot be created.
+    void NoteWrittenPacket(TOutStream& ost, const AVPacket& packet);
+    void WriteVideoStats(const TOutStream& ost, const AVPacket& packet);
+    void CloseVideoStats(); // called by CloseAll
+    // The row that holds the written statistics of ost, a row of Tables_.OutStreams (in
+    // join mode the first group's row, which the groups share).
+    TOutStream& StatsRow(const TOutStream& ost);
+    // Report.cpp: the first video stream's part of the progress line (filling the frame
+    // values of progress), and the size summary of the last report.
+    std::string VideoReportText(const TOutStream& ost, const TWrittenStats& stats, double quality,
+                                bool last, TProgressInfo& progress);
+    void LogSizeSummary(int64_t size);
     // The input clock of the stream that drives ost, in seconds from start.
     double SyncInputTime(const TOutStream& ost, int64_t start) const;
+
+    // --- The video path, on the task's thread; raises FFmpegException with the user-facing
+    // text. The scaler, the temporary picture and the filter graph belong to the output
+    // stream's row and go with the tables.
+    // VideoSetup.cpp: the video part of SetupEncoding. Settles the crop and pad bands and
+    // either the scaler or (with "vfilters") the filter graph, which may set the encoder's
+    // size; makes the temporary picture that padding and scaling write into.
+    void SetupVideoEncoding(TOutStream& ost, TInStream& ist);
+    // Follows a change of the pictures' size or format (no filters): the crop bands keep
+    // their proportion and the scaler is made anew when the pictures need one.
+    void FollowPictureGeometry(TOutStream& ost, const TInStream& ist, const AVFrame* picture);
+    void MakeScaler(TOutStream& ost);
+    void AllocTempPicture(TOutStream& ost, const char* failure);
+    int ScalerFlags() const; // "sws_flags" of the scaler options
+    // VideoFilters.cpp. Builds ost's graph for the pictures of ist: 0, or -1 with the reason
+    // in LastError_ when one is known. Sets the encoder's size to what the graph hands out.
+    int ConfigureFilters(TInStream& ist, TOutStream& ost);
+    // Builds (or rebuilds) ost's graph for pictures of that geometry. fitToEncoder ends the
+    // graph with a scaler to the encoder's size, for when that size is already fixed. False
+    // when the library refuses the graph.
+    bool BuildFilterGraph(TOutStream& ost, const TInStream& ist, int width, int height,
+                          int pixelFormat, AVRational aspect, bool fitToEncoder);
+    // Pushes one picture through ost's graph and writes whatever comes out.
+    void FilterVideoPicture(TOutStream& ost, TInStream& ist, const AVFrame* picture);
+    void PullFilteredPictures(TOutStream& ost, const TInStream& ist);
+    // Ends the input of ost's graph and writes the pictures it still held; before the encoder
+    // is drained.
+    void FlushVideoFilters(TOutStream& ost);
+    // VideoOut.cpp. How often the picture of input time inputTime (seconds) is written to
+    // keep the output's frame rate ("vsync"): 0 drops it. Counts drops and duplicates.
+    int VideoSyncCount(TOutStream& ost, double inputTime);
+    // Writes picture as frames of ost: rate keeping, crop, scale, pad and encoding.
+    void EmitVideoPicture(TOutStream& ost, const TInStream& ist, const AVFrame* picture,
+                          double inputTime);
+    // Makes final a reference to picture cropped, scaled and padded to the encoder's size.
+    // False when the picture cannot be cropped or padded (logged, or raised with "xerror").
+    bool FormatVideoPicture(TOutStream& ost, const TInStream& ist, const AVFrame* picture,
+                            AVFrame* final);
+    bool PictureFailure(const char* text);
+    // VideoPrepare.cpp: replaces frame by its deinterlaced copy ("deinterlace").
+    void DeinterlacePicture(AVFrame* frame);
+
+    // --- The audio path (AudioOut.cpp), on the task's thread; raises FFmpegException.
+    // Takes one decoded frame of ist to the encoder of ost: converts it to the encoder's
+    // channels and rate, applies "vol", keeps the output in step with the input clock
+    // ("async"), and encodes every whole encoder frame that has gathered. The frame is only
+    // read.
+    void AudioOut(TOutStream& ost, TInStream& ist, AVFrame* frame);
+    // At the end of the input: what the resampler still holds and the last, partial frame go
+    // to the encoder (in join mode for every group sharing ost's encoder). The encoder itself
+    // is drained by the caller.
+    void FlushAudio(TOutStream& ost);
+    // Encodes whole frames from the FIFO; final: also the rest, as a short frame when the
+    // encoder takes one, else padded with silence.
+    void EncodeAudioFifo(TOutStream& ost, bool final);
+    // taken FIFO samples as one encoder frame of count samples, the rest silent.
+    void EncodeAudioFrame(TOutStream& ost, int taken, int count);
+    // A resampler for frame's form; a new one when the input changed its form mid-stream.
+    void PrepareResampler(TOutStream& ost, const AVFrame& frame);
+    // Resamples count samples (none: what the resampler still holds) into ost.AudioBuffer;
+    // the number of samples out, or -1 when the conversion failed and was logged.
+    int Resample(TOutStream& ost, const uint8_t* const* data, int count);
+    void FlushResampler(TOutStream& ost); // what it still holds goes into the FIFO
+    // Join mode: the samples earlier groups left behind continue in ost, their successor.
+    void TakeOverJoinedAudio(TOutStream& ost);
+    // How the next frame is to be corrected ("async"); stretching is set on the resampler
+    // itself. Without "async", SyncOpts is set to follow the input clock instead.
+    struct TAudioCorrection {
+        int64_t Drop = 0;    // samples to leave out at the start of the frame
+        int64_t Silence = 0; // samples of silence to put before it
+    };
+    TAudioCorrection KeepAudioInStep(TOutStream& ost, TInStream& ist);
+    // The library could not convert samples: raised with "xerror", else logged.
+    void AudioConversionFailed();
 
 private:
     // OptionTable.cpp
@@ -382,9 +479,19 @@ private:
     bool ReadAndOutput(TLoopState& loop); // false: the loop ends
     void AdjustTimestamps(int file, AVPacket& packet);
     bool SwitchJoinedFile(TLoopState& loop); // false: the last file has ended
-    void EndRun();
+    // The next join group continues from the counts of from.
+    void CarryOnJoinedStream(const TOutStream& from, TOutStream& to);
+    void EndRun(int joinedFile);
+    void CloseRunCodecs(); // the encoders and decoders of a run that ended normally
+    // PacketWriting.cpp: the filter chain and the muxer behind WritePacket.
+    void FilterPacket(TOutStream& ost, size_t level, AVPacket* packet);
+    void ReportFilterFailure(const TOutStream& ost, const AVBSFContext& filter, int result);
+    void MuxPacket(TOutStream& ost, AVPacket* packet);
+    // Tells every bitstream filter that its stream ended and writes what it still held.
+    void FlushWriteChains();
     // Deletes the file behind an output's library name, if it is there.
     static void DeleteOutputFile(const std::string& libName);
+    std::vector<std::string> OwnOutputFiles() const; // library names a failed run removes
     double OutputTime(const TOutStream& ost) const;
 
     // Targets.cpp

@@ -49,9 +49,6 @@ double TCustomFFmpeg::SyncInputTime(const TOutStream& ost, int64_t start) const 
     return double(ost.SyncInput->Pts - start) / 1000000.0;
 }
 
-void TCustomFFmpeg::PrepareVideoFrame(TInStream&, AVFrame*) {
-}
-
 int TCustomFFmpeg::OutputPacket(int position, const AVPacket* packet) {
     TInStream& ist = Tables_.InStreams[size_t(position)];
     if (ist.NextPts == AV_NOPTS_VALUE)

@@ -1,5 +1,6 @@
 // Writing packets: every packet of a run, copied or encoded, passes its stream's bitstream
-// filters and reaches the muxer through WritePacket.
+// filters and reaches the muxer through WritePacket. At the end of a run the filters give up
+// what they still hold (FlushWriteChains) before the trailer is written.
 #include "transcoder/CustomFFmpeg.h"
 
 #include "loader/AVCodecStubs.h"
@@ -7,12 +8,19 @@
 #include "log/FFmpegLogger.h"
 #include "util/Format.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace cw {
 namespace {
 
 void FreeFilter(AVBSFContext* filter) {
     AVCodecStubs.av_bsf_free(&filter);
 }
+
+struct TPacketFree {
+    void operator()(AVPacket* packet) const { AVCodecStubs.av_packet_free(&packet); }
+};
 
 } // namespace
 
@@ -32,12 +40,13 @@ void TCustomFFmpeg::OpenWriteChains() {
             if (AVCodecStubs.av_bsf_alloc(kind, &raw) < 0)
                 throw FFmpegException("av_mallocz fail");
             std::shared_ptr<AVBSFContext> filter(raw, FreeFilter);
-            AVCodecStubs.avcodec_parameters_copy(filter->par_in, parameters);
+            if (AVCodecStubs.avcodec_parameters_copy(filter->par_in, parameters) < 0)
+                throw FFmpegException("av_mallocz fail");
             filter->time_base_in = timeBase;
             const int result = AVCodecStubs.av_bsf_init(raw);
             if (result < 0)
-                throw FFmpegException(
-                    ErrorText(Format("%s failed for stream %d", kind->name, ost.Index), result));
+                throw FFmpegException(WriteErrorText(
+                    Format("%s failed for stream %d", kind->name, ost.Index), result));
             parameters = filter->par_out;
             timeBase = filter->time_base_out;
             ost.WriteChain.push_back(std::move(filter));
@@ -46,42 +55,76 @@ void TCustomFFmpeg::OpenWriteChains() {
 }
 
 void TCustomFFmpeg::WritePacket(TOutStream& ost, AVPacket* packet) {
-    AVFormatContext* file = OutputFiles_[size_t(ost.FileIndex)];
-    // A filter may hold packets back or split one into several; each filter passes what it
-    // gives on to the next, and whatever leaves the last one is written.
-    auto pass = [&](auto& self, size_t level, AVPacket* current) -> void {
-        if (level == ost.WriteChain.size()) {
-            if (current->dts != AV_NOPTS_VALUE)
-                ost.LastDts = current->dts;
-            else if (current->pts != AV_NOPTS_VALUE)
-                ost.LastDts = current->pts;
-            const int result = AVFormatStubs.av_interleaved_write_frame(file, current);
-            AVCodecStubs.av_packet_unref(current);
-            if (result < 0)
-                throw FFmpegException(ErrorText("av_interleaved_write_frame()", result));
-            return;
-        }
-        AVBSFContext* filter = ost.WriteChain[level].get();
-        int result = AVCodecStubs.av_bsf_send_packet(filter, current);
-        AVCodecStubs.av_packet_unref(current);
-        while (result >= 0) {
-            result = AVCodecStubs.av_bsf_receive_packet(filter, current);
-            if (result >= 0)
-                self(self, level + 1, current);
-        }
-        if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
-            const AVCodec* codec =
-                ost.Config->Codec != nullptr ? ost.Config->Codec->codec : nullptr;
-            const std::string failure =
-                ErrorText(Format("%s failed for stream %d, codec %s", filter->filter->name,
-                                 ost.Index, codec != nullptr ? codec->name : "copy"),
-                          result);
-            if (Options_.ExitOnError)
-                throw FFmpegException(failure);
-            Log(this, llError, failure);
-        }
-    };
-    pass(pass, 0, packet);
+    // An empty packet would read as the end of the stream to a filter; it has nothing to filter.
+    const bool empty = packet->data == nullptr && packet->side_data_elems == 0;
+    FilterPacket(ost, empty ? ost.WriteChain.size() : 0, packet);
+}
+
+// Sends packet into the filter at level (none: tells it the stream has ended) and passes on
+// whatever comes out; past the last filter the packet goes to the muxer. A filter may hold
+// packets back or split one into several. The packet is left empty.
+void TCustomFFmpeg::FilterPacket(TOutStream& ost, size_t level, AVPacket* packet) {
+    if (level == ost.WriteChain.size()) {
+        if (packet != nullptr)
+            MuxPacket(ost, packet);
+        return;
+    }
+    AVBSFContext* filter = ost.WriteChain[level].get();
+    int result = AVCodecStubs.av_bsf_send_packet(filter, packet);
+    if (result < 0) {
+        ReportFilterFailure(ost, *filter, result);
+        // The filter refused the packet untouched; it goes on unfiltered rather than lost.
+        if (packet != nullptr)
+            FilterPacket(ost, level + 1, packet);
+        return;
+    }
+    std::unique_ptr<AVPacket, TPacketFree> out(AVCodecStubs.av_packet_alloc());
+    if (!out)
+        throw FFmpegException("av_mallocz fail");
+    while ((result = AVCodecStubs.av_bsf_receive_packet(filter, out.get())) >= 0)
+        FilterPacket(ost, level + 1, out.get());
+    if (result != AVERROR(EAGAIN) && result != AVERROR_EOF)
+        ReportFilterFailure(ost, *filter, result);
+}
+
+void TCustomFFmpeg::ReportFilterFailure(const TOutStream& ost, const AVBSFContext& filter,
+                                        int result) {
+    const AVCodec* codec = ost.Config->Codec != nullptr ? ost.Config->Codec->codec : nullptr;
+    const std::string failure =
+        WriteErrorText(Format("%s failed for stream %d, codec %s", filter.filter->name, ost.Index,
+                              codec != nullptr ? codec->name : "copy"),
+                       result);
+    if (Options_.ExitOnError)
+        throw FFmpegException(failure);
+    Log(this, llError, failure);
+}
+
+void TCustomFFmpeg::MuxPacket(TOutStream& ost, AVPacket* packet) {
+    // The end of the packet, not its start, tells how far the stream has got: a stream whose
+    // last packet starts at 0.96 s and lasts 0.04 s is 1 s long, and a joined input continues
+    // from there.
+    const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (stamp != AV_NOPTS_VALUE)
+        ost.LastDts = stamp + std::max<int64_t>(packet->duration, 0);
+    NoteWrittenPacket(ost, *packet);
+    const int result =
+        AVFormatStubs.av_interleaved_write_frame(OutputFiles_[size_t(ost.FileIndex)], packet);
+    AVCodecStubs.av_packet_unref(packet);
+    if (result < 0)
+        throw FFmpegException(WriteErrorText("av_interleaved_write_frame()", result));
+}
+
+void TCustomFFmpeg::FlushWriteChains() {
+    // Joined groups share one chain per output stream; group 0 holds each once.
+    const size_t streams = JoinActive_
+                               ? std::min(Tables_.OutStreams.size(), size_t(Tables_.GroupSize))
+                               : Tables_.OutStreams.size();
+    for (size_t p = 0; p < streams; ++p) {
+        TOutStream& ost = Tables_.OutStreams[p];
+        // Each filter in turn learns of the end once everything before it has come through.
+        for (size_t level = 0; level < ost.WriteChain.size(); ++level)
+            FilterPacket(ost, level, nullptr);
+    }
 }
 
 } // namespace cw

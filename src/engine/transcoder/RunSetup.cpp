@@ -200,8 +200,6 @@ void TCustomFFmpeg::FreeTables() {
             AVCodecStubs.avcodec_free_context(&ist.Decoder);
         Tables_.OpenDecoders.clear();
     }
-    for (TInStream& ist : Tables_.InStreams)
-        AVUtilStubs.av_frame_free(&ist.FilteredPicture);
     for (TOutStream& ost : Tables_.OutStreams) {
         if (ost.LogFile != nullptr)
             MyUtilStubs.my_fclose(ost.LogFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transcoder/OutputStream.h"
+#include "transcoder/VideoStats.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@ extern "C" {
 struct AVAudioFifo;
 struct AVBSFContext;
 struct AVFilterContext;
+struct AVFilterGraph;
 struct SwrContext;
 struct SwsContext;
 
@@ -38,10 +40,7 @@ struct TInStream {
     int64_t NextPts = 0;        // µs
     int64_t Pts = 0;            // µs
     int32_t IsStart = 0;
-    int32_t Flushed = 0;                     // decoder drained at the end of its file (joining)
-    AVFilterContext* OutputFilter = nullptr; // owned by the filter graph
-    AVFilterContext* InputFilter = nullptr;  // owned by the filter graph
-    AVFrame* FilteredPicture = nullptr;      // owned here
+    int32_t Flushed = 0; // decoder drained at the end of its file (joining)
 };
 
 // One stream of an output file. In join mode every input has a group of these, and the groups
@@ -57,8 +56,9 @@ struct TOutStream {
     int32_t FrameNumber = 0;    // packets (copy) or frames (encode) written
     TInStream* SyncInput = nullptr;
     int64_t SyncOpts = 0; // frames (video) or samples (audio) in the encoder's time base
-    // The last time stamp written, in the stream's time base. The libraries no longer show
-    // how far a stream has got, so the loop keeps it here; none until the first packet.
+    // How far the stream has got, in the stream's time base: where the last packet written
+    // ends (its time stamp plus its duration). The libraries no longer show it, so the loop
+    // keeps it here; none until the first packet.
     int64_t LastDts = AV_NOPTS_VALUE;
     // The bitstream filters every written packet passes, in order; made when the run starts.
     // Shared so that the table rows stay copyable; the last owner frees a filter.
@@ -75,16 +75,36 @@ struct TOutStream {
     int32_t BaseTopBand = 0, BaseBottomBand = 0, BaseLeftBand = 0, BaseRightBand = 0;
     int32_t VideoPad = 0;
     int32_t PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
+    // With "vfilters" the graph crops and scales instead of the scaler. Each encoded video
+    // stream has a graph of its own, because its sink hands out the encoder's pixel format.
+    // Built at set-up, rebuilt when the pictures change size or format; shared so that the
+    // table rows stay copyable. The source and sink belong to the graph.
+    std::shared_ptr<AVFilterGraph> FilterGraph;
+    AVFilterContext* InputFilter = nullptr;
+    AVFilterContext* OutputFilter = nullptr;
+    int32_t FilterWidth = 0, FilterHeight = 0, FilterPixFmt = -1; // what the source takes
 
-    // Audio. Decoded audio is turned into interleaved signed 16-bit samples right after
-    // decoding, so the FIFO holds those, with the encoder's channel count.
-    int32_t AudioResample = 0;
-    SwrContext* Resampler = nullptr;       // owned here; made on the first audio frame
-    int32_t ReformatPair = 0;              // encoder format + 5 × decoder format; -6 for none
+    // Audio (AudioOut.cpp). Resampler turns each decoded frame into interleaved signed 16-bit
+    // samples with the encoder's channels and rate; Fifo gathers those until a whole encoder
+    // frame is there; ReformatContext gives each frame the encoder's own sample format.
+    int32_t AudioResample = 0;       // the rate or the channels change, or drift is stretched
+    SwrContext* Resampler = nullptr; // owned here; made on the first audio frame
+    // The input Resampler was made for; a frame that differs gets a new one.
+    int32_t ResampleInFormat = -1, ResampleInRate = 0, ResampleInChannels = 0;
+    uint64_t ResampleInMask = 0;           // 0 unless the input names its channels
+    int32_t ReformatPair = 0;              // encoder format + 5 × FIFO format; -6 for none
     SwrContext* ReformatContext = nullptr; // owned here
     AVAudioFifo* Fifo = nullptr;           // owned here
+    // Samples, in the encoder's rate: where the last frame handed to the encoder ended. No
+    // frame starts before it, so a clock that steps back cannot make time stamps go back.
+    int64_t NextAudioPts = AV_NOPTS_VALUE;
+    // Scratch for the resampler's output and for the frame being cut; holds nothing between
+    // calls, kept only so that its memory is reused.
+    std::vector<int16_t> AudioBuffer;
 
     FILE* LogFile = nullptr; // pass-1 statistics, opened and closed through myutil
+
+    TWrittenStats Written; // counted by NoteWrittenPacket as packets reach the muxer
 };
 
 // One input file.

@@ -179,10 +179,12 @@ void TCustomFFmpeg::SetupStreamCopy(TOutStream& ost, const TInStream& ist) {
     const AVCodecContext* dec = ist.Decoder;
     enc->codec_id = dec->codec_id;
     enc->codec_type = dec->codec_type;
+    // The input's tag travels only where the output's table reads it as the same codec: a
+    // transport stream's tag names something else entirely in a Matroska or AVI file.
     if (enc->codec_tag == 0) {
         const AVCodecTag* const* tags = ost.Config->File->oformat->codec_tag;
         if (tags == nullptr ||
-            AVFormatStubs.av_codec_get_id(tags, dec->codec_tag) != AV_CODEC_ID_NONE ||
+            AVFormatStubs.av_codec_get_id(tags, dec->codec_tag) == dec->codec_id ||
             AVFormatStubs.av_codec_get_tag(tags, dec->codec_id) == 0)
             enc->codec_tag = dec->codec_tag;
     }
@@ -263,13 +265,7 @@ void TCustomFFmpeg::SetupEncoding(int position) {
             enc->sample_rate != dec->sample_rate || Options_.AudioSyncMethod > 1 ? 1 : 0;
         break;
     case AVMEDIA_TYPE_VIDEO:
-        // The scaler's input as the decoder delivers it; cropping, padding and the scaler
-        // itself are settled with the rest of the video path.
-        ost.BaseWidth = dec->width;
-        ost.BaseHeight = dec->height;
-        ost.ResampleWidth = dec->width - Options_.CropLeft - Options_.CropRight;
-        ost.ResampleHeight = dec->height - Options_.CropTop - Options_.CropBottom;
-        ost.ResamplePixFmt = dec->pix_fmt;
+        SetupVideoEncoding(ost, ist);
         break;
     case AVMEDIA_TYPE_SUBTITLE:
         break;
@@ -289,6 +285,11 @@ void TCustomFFmpeg::OpenPassLog(int position) {
                                                            : Options_.PassLogFilePrefix) +
                        "-" + std::to_string(position) + ".log";
     name.resize(std::min(name.size(), MaxPassLogNameLength));
+    // Encoders that keep their statistics in a file of their own (libx264) are given this
+    // name; left alone they would all share one file in the working folder.
+    if (enc->priv_data != nullptr &&
+        AVUtilStubs.av_opt_find(enc->priv_data, "stats", nullptr, 0, 0) != nullptr)
+        AVUtilStubs.av_opt_set(enc->priv_data, "stats", name.c_str(), 0);
 
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         FILE* file = MyUtilStubs.my_fopen(name.c_str(), "w");

@@ -6,12 +6,14 @@
 #include "loader/AVFormatStubs.h"
 #include "loader/AVUtilStubs.h"
 #include "log/FFmpegLogger.h"
+#include "unicode/LibFileName.h"
 #include "util/CodecLock.h"
 #include "util/Format.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -45,8 +47,8 @@ struct TCustomFFmpeg::TLoopState {
 };
 
 double TCustomFFmpeg::OutputTime(const TOutStream& ost) const {
-    // An encoded video stream counts its frames in the encoder's time base; copied streams
-    // keep no such count that means time, so their last time stamp tells.
+    // An encoded video stream counts its frames in the encoder's time base; the others keep
+    // no count that means time, so where their last packet ends tells.
     if (ost.EncodingNeeded && ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
         return double(ost.SyncOpts) * av_q2d(ost.Config->Codec->time_base);
     return ost.LastDts == AV_NOPTS_VALUE ? 0.0
@@ -104,7 +106,9 @@ void TCustomFFmpeg::AdjustTimestamps(int file, AVPacket& packet) {
         packet.dts += offset;
     if (packet.pts != AV_NOPTS_VALUE)
         packet.pts += offset;
-    const double scale = input.TsScale[size_t(packet.stream_index) % input.TsScale.size()];
+    // Streams past the scale table have no scale of their own.
+    const size_t stream = size_t(packet.stream_index);
+    const double scale = stream < input.TsScale.size() ? input.TsScale[stream] : 0.0;
     if (scale != 0) {
         if (packet.pts != AV_NOPTS_VALUE)
             packet.pts = std::llround(double(packet.pts) * scale);
@@ -145,6 +149,10 @@ bool TCustomFFmpeg::ReadAndOutput(TLoopState& loop) {
             loop.NoPacket[size_t(file)] = true;
             ++loop.NoPacketCount;
         }
+        // Joined inputs are read strictly in turn, so the same file is asked again; a short
+        // wait keeps that from spinning on a source that has nothing yet.
+        if (JoinActive_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return true;
     }
     if (result < 0) {
@@ -180,11 +188,16 @@ bool TCustomFFmpeg::ReadAndOutput(TLoopState& loop) {
 }
 
 // Joining: the file that ended hands over to the next, whose time continues where this one's
-// output ended. The encoders run on across the files (today's libraries cannot reopen a codec
-// context), so only the decoders are drained here; the later groups carry on the counts.
+// output ended.
+//
+// The encoders are not reopened at the switch: today's libraries cannot reopen a codec
+// context, and a fresh context would have to reproduce the global header the muxer already
+// wrote. They simply run on across the files and are drained once, at the end of the run.
+// That also keeps the sound gapless: the audio path hands the samples that did not fill a
+// whole encoder frame on to the next file's group instead of padding them with silence in
+// mid-stream. Only the decoders of the ended file are drained here.
 bool TCustomFFmpeg::SwitchJoinedFile(TLoopState& loop) {
     const int file = loop.File;
-    const bool last = size_t(file) + 1 >= InputFiles_.size();
     const TFileTableEntry& entry = Tables_.Files[size_t(file)];
     for (int p = entry.FirstStream; p < entry.FirstStream + entry.StreamCount; ++p) {
         TInStream& ist = Tables_.InStreams[size_t(p)];
@@ -195,21 +208,25 @@ bool TCustomFFmpeg::SwitchJoinedFile(TLoopState& loop) {
         ist.Flushed = 1;
     }
     const size_t group = size_t(Tables_.GroupSize);
-    for (size_t p = (size_t(file) + 1) * group; p < Tables_.OutStreams.size(); ++p) {
-        TOutStream& ost = Tables_.OutStreams[p];
-        const TOutStream& previous = Tables_.OutStreams[p - group];
-        ost.SyncOpts = previous.SyncOpts;
-        ost.FrameNumber = previous.FrameNumber;
-        ost.LastDts = previous.LastDts;
-    }
     double ended = 0;
     for (size_t p = size_t(file) * group; p < (size_t(file) + 1) * group; ++p)
         ended = std::max(ended, OutputTime(Tables_.OutStreams[p]));
-    if (last)
+    if (size_t(file) + 1 >= InputFiles_.size())
         return false;
+    // The next group continues from the counts reached so far (and hands them on in turn).
+    for (size_t p = size_t(file) * group; p < (size_t(file) + 1) * group; ++p)
+        CarryOnJoinedStream(Tables_.OutStreams[p], Tables_.OutStreams[p + group]);
     InputFiles_[size_t(file) + 1].TsOffset += std::llround(ended * 1000000.0);
     loop.File = file + 1;
+    Log(this, llVerbose,
+        Format("Input file #%d ended at %0.3f s; joining input file #%d", file, ended, file + 1));
     return true;
+}
+
+void TCustomFFmpeg::CarryOnJoinedStream(const TOutStream& from, TOutStream& to) {
+    to.SyncOpts = from.SyncOpts;
+    to.FrameNumber = from.FrameNumber;
+    to.LastDts = from.LastDts;
 }
 
 void TCustomFFmpeg::Transcode() {
@@ -222,16 +239,18 @@ void TCustomFFmpeg::Transcode() {
         WaitWhilePaused();
         if (StopRequested_)
             break;
-        loop.File = ChooseFile(loop);
-        if (loop.File < 0) {
+        // In join mode the file being read stays known when a limit ends the loop: its group
+        // feeds the encoders that the end of the run drains.
+        const int chosen = ChooseFile(loop);
+        if (chosen < 0) {
             if (JoinActive_ || loop.NoPacketCount == 0)
                 break;
             // Every input that could go next answered "try again"; give them a moment.
             loop.ClearNoPacket();
-            loop.File = 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
+        loop.File = chosen;
         if (double(Options_.RecordingTime) / 1000000.0 <= loop.SmallestOutputTime)
             break;
         AVIOContext* io = OutputFiles_[0]->pb;
@@ -242,26 +261,36 @@ void TCustomFFmpeg::Transcode() {
             break;
         ReportIfDue();
     }
-    EndRun();
+    EndRun(loop.File);
 }
 
-// After the loop, also when it was stopped: whatever the decoders and encoders still hold is
-// written, then the trailers, so the output plays up to where the run ended.
-void TCustomFFmpeg::EndRun() {
+// After the loop, also when it was stopped: whatever the decoders, encoders and bitstream
+// filters still hold is written, then the trailers, so the output plays up to where the run
+// ended. joinedFile: in join mode the input being read last, whose group feeds the encoders.
+void TCustomFFmpeg::EndRun(int joinedFile) {
     for (size_t p = 0; p < Tables_.InStreams.size(); ++p)
         if (Tables_.InStreams[p].DecodingNeeded && Tables_.InStreams[p].Flushed != 1)
             OutputPacket(int(p), nullptr);
-    if (JoinActive_ && !Tables_.Files.empty())
-        for (int p = 0; p < Tables_.Files[0].StreamCount; ++p)
-            DrainEncoders(Tables_.Files[0].FirstStream + p);
+    if (JoinActive_ && size_t(joinedFile) < Tables_.Files.size()) {
+        const TFileTableEntry& entry = Tables_.Files[size_t(joinedFile)];
+        for (int p = 0; p < entry.StreamCount; ++p)
+            DrainEncoders(entry.FirstStream + p);
+    }
+    FlushWriteChains();
     const size_t files =
         JoinActive_ ? std::min<size_t>(OutputFiles_.size(), 1) : OutputFiles_.size();
     for (size_t j = 0; j < files; ++j) {
         const int result = AVFormatStubs.av_write_trailer(OutputFiles_[j]);
         if (result < 0)
-            throw FFmpegException(ErrorText("av_write_trailer()", result));
+            throw FFmpegException(WriteErrorText("av_write_trailer()", result));
     }
     PrintReport(true);
+    CloseRunCodecs();
+    Finished_ = !StopRequested_;
+    FreeTables();
+}
+
+void TCustomFFmpeg::CloseRunCodecs() {
     const size_t encoders = JoinActive_
                                 ? std::min(Tables_.OutStreams.size(), size_t(Tables_.GroupSize))
                                 : Tables_.OutStreams.size();
@@ -283,20 +312,38 @@ void TCustomFFmpeg::EndRun() {
         AVCodecStubs.avcodec_free_context(&ist.Decoder);
         std::erase(Tables_.OpenDecoders, int32_t(p));
     }
-    Finished_ = !StopRequested_;
-    FreeTables();
+}
+
+// The files a failed run removes: those its outputs wrote. An output that is one of the
+// inputs, or a link to some other file (say /dev/stdout), belongs to the user and stays.
+std::vector<std::string> TCustomFFmpeg::OwnOutputFiles() const {
+    std::vector<std::string> files;
+    for (const AVFormatContext* oc : OutputFiles_) {
+        if ((oc->oformat->flags & AVFMT_NOFILE) ||
+            std::find(files.begin(), files.end(), oc->url) != files.end())
+            continue;
+        std::error_code error;
+        const std::filesystem::path path = FromLibFileName(oc->url);
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            continue;
+        const bool isInput =
+            std::any_of(InputFiles_.begin(), InputFiles_.end(), [&](const TInFile& input) {
+                std::error_code ignored;
+                return std::filesystem::equivalent(path, FromLibFileName(input.Context->url),
+                                                   ignored);
+            });
+        if (!isInput)
+            files.push_back(oc->url);
+    }
+    return files;
 }
 
 void TCustomFFmpeg::Run() {
     Finished_ = false;
     Failed_ = false;
     FailureMessage_.clear();
-    // The files this job writes, known before CloseAll forgets them.
-    std::vector<std::string> outputs;
-    for (const AVFormatContext* oc : OutputFiles_)
-        if (!(oc->oformat->flags & AVFMT_NOFILE) &&
-            std::find(outputs.begin(), outputs.end(), oc->url) == outputs.end())
-            outputs.push_back(oc->url);
+    // Known before CloseAll forgets the files.
+    const std::vector<std::string> outputs = OwnOutputFiles();
     try {
         Transcode();
     } catch (const std::exception& error) {

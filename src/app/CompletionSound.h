@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace cw {
+
+// Plays the WAV file once and returns when it has ended; false, silently, when it cannot be
+// played. Called on a notification thread of the converter, never on the GUI thread.
+bool PlayCompletionSound(const QString& fileName);
+
+} // namespace cw

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The arithmetic of the conversion queue, kept apart from the window so it can be checked
+// on its own.
+namespace cw {
+
+// The progress column's text for a file currentMs into totalMs of output: the percentage
+// with two decimals in locale's notation and "%" ("37.51%"). When the total is unknown
+// (zero or negative) a percentage means nothing; the output time reached is shown instead.
+QString ProgressText(int32_t currentMs, int32_t totalMs, const QLocale& locale);
+
+// The progress bar's position for the same values: whole percent truncated toward zero,
+// 0 when the total is unknown.
+int ProgressPosition(int32_t currentMs, int32_t totalMs);
+
+// The row a run starts at: the first one after the leading rows whose progress reads
+// exactly "100%". Equal to the number of rows when every row is done.
+int FirstRowToConvert(const QStringList& progressTexts);
+
+} // namespace cw

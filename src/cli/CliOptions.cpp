@@ -1,0 +1,258 @@
+#include "cli/CliOptions.h"
+
+#include "job/FormatPresets.h"
+#include "job/OutputNaming.h"
+
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <string_view>
+
+namespace cw::cli {
+
+namespace {
+
+// A whole decimal integer within [low, high], else a usage error naming the option.
+int64_t ParseInteger(const std::string& option, const std::string& text, int64_t low,
+                     int64_t high) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end || value < low || value > high)
+        throw EUsageError("invalid value for " + option + ": '" + text + "' (expected a number " +
+                          std::to_string(low) + ".." + std::to_string(high) + ")");
+    return value;
+}
+
+int ParseInt32(const std::string& option, const std::string& text, int64_t low) {
+    return static_cast<int>(ParseInteger(option, text, low, std::numeric_limits<int32_t>::max()));
+}
+
+// "NAME=VALUE" becomes one ExtraOptions line. A line break would smuggle in a second option,
+// so it is refused.
+void AddOptionLine(const std::string& option, const std::string& text, std::string& lines) {
+    const size_t equals = text.find('=');
+    if (equals == 0 || equals == std::string::npos)
+        throw EUsageError(option + " expects NAME=VALUE, got '" + text + "'");
+    if (text.find_first_of("\r\n") != std::string::npos)
+        throw EUsageError(option + " value must be a single line");
+    if (!lines.empty())
+        lines += '\n';
+    lines += text;
+}
+
+// The pattern names a file inside the output folder: no folders, none of the characters a
+// file name part may not hold.
+void CheckPattern(const std::string& pattern) {
+    if (pattern.empty())
+        throw EUsageError("--pattern must not be empty");
+    for (char c : pattern) {
+        if (IsForbiddenNameChar(static_cast<unsigned char>(c)))
+            throw EUsageError(std::string("--pattern must not contain '") + c + "'");
+    }
+}
+
+using TValueHandler =
+    std::function<void(rCliOptions&, const std::string& name, const std::string& value)>;
+
+struct rOptionSpec {
+    std::string_view Long;
+    char Short; // 0: none
+    TValueHandler Handler;
+    bool TakesValue = true;
+};
+
+void SetAction(rCliOptions& options, TCliAction action) {
+    options.Action = action;
+}
+
+const std::vector<rOptionSpec>& OptionSpecs() {
+    static const std::vector<rOptionSpec> specs = {
+        {"format", 'f',
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.FormatIndex = FindFormat(v);
+             if (o.FormatIndex < 0)
+                 throw EUsageError("unknown format for " + n + ": '" + v +
+                                   "' (see --list-presets)");
+         }},
+        {"preset", 'p',
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.PresetIndex = ParseInt32(n, v, 0);
+         }},
+        {"output-dir", 'o',
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             if (v.empty())
+                 throw EUsageError(n + " must not be empty");
+             o.OutputDir = v;
+         }},
+        {"pattern", 0,
+         [](rCliOptions& o, const std::string&, const std::string& v) {
+             CheckPattern(v);
+             o.Pattern = v;
+         }},
+        {"jobs", 'j',
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.Jobs = static_cast<int>(ParseInteger(n, v, 1, 64));
+         }},
+        {"trim-start", 0,
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.Tags.TrimStart = ParseInteger(n, v, 0, std::numeric_limits<int64_t>::max() / 1000);
+         }},
+        {"trim-length", 0,
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.Tags.TrimLength = ParseInt32(n, v, 0);
+         }},
+        {"title", 0,
+         [](rCliOptions& o, const std::string&, const std::string& v) { o.Tags.Title = v; }},
+        {"artist", 0,
+         [](rCliOptions& o, const std::string&, const std::string& v) { o.Tags.Artist = v; }},
+        {"album", 0,
+         [](rCliOptions& o, const std::string&, const std::string& v) { o.Tags.Album = v; }},
+        {"comment", 0,
+         [](rCliOptions& o, const std::string&, const std::string& v) { o.Tags.Comment = v; }},
+        {"track", 0,
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.Tags.Track = ParseInt32(n, v, 0);
+         }},
+        {"year", 0,
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             o.Tags.Year = ParseInt32(n, v, 0);
+         }},
+        {"option", 0,
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             AddOptionLine(n, v, o.OutputOptionLines);
+         }},
+        {"input-option", 0,
+         [](rCliOptions& o, const std::string& n, const std::string& v) {
+             AddOptionLine(n, v, o.InputOptionLines);
+         }},
+        {"list-presets", 0,
+         [](rCliOptions& o, const std::string&, const std::string&) {
+             SetAction(o, TCliAction::ListPresets);
+         },
+         false},
+        {"probe", 0,
+         [](rCliOptions& o, const std::string&, const std::string&) {
+             SetAction(o, TCliAction::Probe);
+         },
+         false},
+        {"quiet", 'q',
+         [](rCliOptions& o, const std::string&, const std::string&) { o.Quiet = true; }, false},
+        {"help", 'h',
+         [](rCliOptions& o, const std::string&, const std::string&) {
+             SetAction(o, TCliAction::Help);
+         },
+         false},
+        {"version", 0,
+         [](rCliOptions& o, const std::string&, const std::string&) {
+             SetAction(o, TCliAction::Version);
+         },
+         false},
+    };
+    return specs;
+}
+
+const rOptionSpec* FindSpec(std::string_view longName, char shortName) {
+    for (const rOptionSpec& spec : OptionSpecs()) {
+        if ((!longName.empty() && spec.Long == longName) || (shortName && spec.Short == shortName))
+            return &spec;
+    }
+    return nullptr;
+}
+
+// Reads the option at args[i] (and its value), advancing i past what it used.
+void ReadOption(const std::vector<std::string>& args, size_t& i, rCliOptions& options) {
+    const std::string& arg = args[i];
+    const bool isLong = arg.starts_with("--");
+    std::string name, value;
+    bool hasValue = false;
+    if (isLong) {
+        const size_t equals = arg.find('=');
+        name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            hasValue = true;
+        }
+    } else if (arg.size() > 2) {
+        value = arg.substr(2);
+        hasValue = true;
+    }
+    const rOptionSpec* spec = isLong ? FindSpec(name, 0) : FindSpec({}, arg[1]);
+    if (!spec)
+        throw EUsageError("unknown option '" + arg + "'");
+    const std::string shown = isLong ? "--" + name : arg.substr(0, 2);
+    if (!spec->TakesValue) {
+        if (hasValue)
+            throw EUsageError(shown + " takes no value");
+    } else if (!hasValue) {
+        if (i + 1 >= args.size())
+            throw EUsageError(shown + " needs a value");
+        value = args[++i];
+    }
+    spec->Handler(options, shown, value);
+}
+
+// A preset must exist in the chosen format; an absent one means the format's default.
+void ResolvePreset(rCliOptions& options) {
+    const rOutputFormat& format = OutputFormats()[options.FormatIndex];
+    if (options.PresetIndex < 0) {
+        options.PresetIndex = format.DefaultPreset;
+        return;
+    }
+    if (options.PresetIndex >= static_cast<int>(format.Presets.size()))
+        throw EUsageError("format \"" + std::string(format.Text) + "\" has presets 0.." +
+                          std::to_string(format.Presets.size() - 1));
+}
+
+} // namespace
+
+rCliOptions ParseCommandLine(const std::vector<std::string>& args) {
+    rCliOptions options;
+    bool onlyFiles = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
+            options.Files.push_back(arg);
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else {
+            ReadOption(args, i, options);
+        }
+    }
+    ResolvePreset(options);
+    const bool needsFiles =
+        options.Action == TCliAction::Convert || options.Action == TCliAction::Probe;
+    if (needsFiles && options.Files.empty())
+        throw EUsageError("no input files");
+    return options;
+}
+
+std::string UsageText() {
+    return R"(Usage: clipwright-cli [options] FILE...
+Converts media files with the formats and presets of Clipwright.
+
+  -f, --format FORMAT      0-3 or the exact format text (default 0, "3GP Video")
+  -p, --preset INDEX       preset of the format (default: the format's default)
+  -o, --output-dir DIR     folder for the outputs (default: the configured folder,
+                           else ~/Desktop/Clipwright/)
+      --pattern PATTERN    output name; "OriginalName" stands for the input's name,
+                           the extension is the format's (default OriginalName)
+  -j, --jobs N             convert N files at once (default: one after another)
+      --trim-start MS      start converting MS milliseconds into each file
+      --trim-length MS     convert at most MS milliseconds of each file
+      --title TEXT, --artist TEXT, --album TEXT, --comment TEXT,
+      --track N, --year N  tags written into every output
+      --option NAME=VALUE  extra output option (repeatable)
+      --input-option NAME=VALUE
+                           extra input option (repeatable)
+      --list-presets       list the formats and their presets
+      --probe              describe each file instead of converting it
+  -q, --quiet              no progress, only failures
+  -h, --help               this text
+      --version            the program's version
+
+Exit status: 0 every file converted, 1 a file failed, 2 wrong usage, 130 interrupted.
+)";
+}
+
+} // namespace cw::cli

@@ -1,0 +1,56 @@
+#include "ConvertProgress.h"
+
+#include <gtest/gtest.h>
+
+namespace cw {
+namespace {
+
+TEST(ConvertProgress, TextAndBarPosition) {
+    const QLocale point(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        int32_t CurrentMs, TotalMs;
+        const char* Text;
+        int Position;
+    } cases[] = {
+        {3751, 10000, "37.51%", 37},
+        {0, 10000, "0.00%", 0},
+        {10000, 10000, "100.00%", 100},
+        {9999, 10000, "99.99%", 99}, // the bar truncates, never rounds up
+        {1, 3, "33.33%", 33},
+        // ×100 would overflow 32 bits; the arithmetic is 64-bit.
+        {2000000000, 2100000000, "95.24%", 95},
+        // An unknown total shows the output time reached and keeps the bar at rest.
+        {83000, -1, "00:01:23", 0},
+        {500, 0, "00:00:00", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProgressText(c.CurrentMs, c.TotalMs, point).toStdString(), c.Text)
+            << c.CurrentMs << "/" << c.TotalMs;
+        EXPECT_EQ(ProgressPosition(c.CurrentMs, c.TotalMs), c.Position)
+            << c.CurrentMs << "/" << c.TotalMs;
+    }
+}
+
+TEST(ConvertProgress, DecimalSeparatorOfTheLocale) {
+    const QLocale comma(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(ProgressText(3751, 10000, comma), QStringLiteral("37,51%"));
+}
+
+TEST(ConvertProgress, RunStartsAfterTheLeadingDoneRows) {
+    struct Case {
+        QStringList Progress;
+        int First;
+    } cases[] = {
+        {{"100%", "100%", ""}, 2},
+        {{"100%", "", "100%"}, 1}, // only the leading run is skipped
+        {{"100%", "100%"}, 2},     // all done: nothing to convert
+        {{"37.51%", "100%"}, 0},
+        {{"100.00%", ""}, 0}, // a last report short of the end is not the done mark
+        {{}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FirstRowToConvert(c.Progress), c.First) << c.Progress.join('|').toStdString();
+}
+
+} // namespace
+} // namespace cw

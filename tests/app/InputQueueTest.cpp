@@ -1,0 +1,403 @@
+// The main window with the real converter: adding files, removing rows and running the
+// conversion queue on small media files made with the ffmpeg tool.
+#include "frmMain.h"
+
+#include "WindowTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace cw {
+
+// Receives the folder the window opens instead of starting a file manager.
+class FolderCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& url) { Urls.append(url); }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Media shared by the tests of this program, each file made when first asked for.
+class Media {
+public:
+    static QString Path(const std::string& name) {
+        static Media media;
+        const std::string file = media.Dir_.File(name);
+        if (!fs::exists(file))
+            EXPECT_TRUE(Make(name, file)) << name;
+        return QString::fromStdString(file);
+    }
+
+private:
+    static bool Make(const std::string& name, const std::string& file) {
+        if (name.ends_with(".wav"))
+            return test::MakeToneFile(file, 1.0);
+        if (name == "notmedia.txt") {
+            QFile text(QString::fromStdString(file));
+            return text.open(QIODevice::WriteOnly) && text.write("plain words, no media\n") > 0;
+        }
+        if (name == "folder.avi")
+            return fs::create_directory(file);
+        const std::string tone = "-f lavfi -i sine=duration=1 ";
+        if (name == "tagged.mp3")
+            return test::RunFfmpeg(tone +
+                                   "-c:a libmp3lame -write_id3v1 1 -metadata 'title=Tune  ' "
+                                   "-metadata artist=Band -metadata album=Disc "
+                                   "-metadata date=2007 -metadata track=3 " +
+                                   test::ShellQuote(file));
+        if (name == "untagged.mp3") // an ID3v2 tag only, which the list does not read
+            return test::RunFfmpeg(tone + "-c:a libmp3lame -metadata title=Other " +
+                                   test::ShellQuote(file));
+        if (name == "tagged.mkv")
+            return test::RunFfmpeg(tone +
+                                   "-c:a pcm_s16le -metadata 'title=Probe Title  ' "
+                                   "-metadata 'artist=Probe Artist ' "
+                                   "-metadata album=Probe " +
+                                   test::ShellQuote(file));
+        // Video with sound; "long" ones last long enough to be caught mid-conversion.
+        const std::string seconds = name.starts_with("long") ? "60" : "1";
+        return test::RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=" + seconds +
+                               " -f lavfi -i sine=sample_rate=22050:duration=" + seconds +
+                               " -c:v mpeg4 -c:a pcm_s16le -ac 1 " + test::ShellQuote(file));
+    }
+
+    test::TTempFolder Dir_;
+};
+
+class InputQueue : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(Out()));
+        Setup.SettingsFile = QString::fromStdString(Scratch.File("Clipwright.conf"));
+        WriteSettings(false);
+    }
+
+    QString Out() const { return QString::fromStdString(Scratch.File("out")) + '/'; }
+
+    void WriteSettings(bool openFolder) {
+        QFile file(Setup.SettingsFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Configuration]\nOutPath=" + Out().toUtf8() +
+                   "\nOpenFolder=" + (openFolder ? "1" : "0") + "\nMusicPlay=0\n");
+    }
+
+    // A window whose converter libraries are loaded, as after the program's start.
+    std::unique_ptr<TfrmMain> ShownWindow() {
+        auto frm = std::make_unique<TfrmMain>(Setup);
+        frm->show();
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(frm->isVisible());
+        return frm;
+    }
+
+    template <typename T> static T* Find(const TfrmMain& frm, const char* name) {
+        T* found = frm.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static QStringList Column(const TfrmMain& frm, int column) {
+        auto* list = Find<QTableWidget>(frm, "lvInput");
+        QStringList texts;
+        for (int row = 0; row < list->rowCount(); ++row)
+            texts << list->item(row, column)->text();
+        return texts;
+    }
+
+    static QList<int> SelectedRows(const TfrmMain& frm) {
+        QList<int> rows;
+        for (const QModelIndex& index :
+             Find<QTableWidget>(frm, "lvInput")->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    static void Drop(TfrmMain& frm, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        // The application hands a drop only to the widget the drag entered.
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&frm, &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frm, &drop);
+    }
+
+    // Calls act once, on the event loop, when the progress column of row first changes
+    // while the queue runs. The queue's own wait runs the event loop, so this is how a test
+    // reaches into a running conversion, as the user's clicks do.
+    static void OnFirstProgress(TfrmMain& frm, int row, std::function<void()> act) {
+        auto* list = Find<QTableWidget>(frm, "lvInput");
+        auto fired = std::make_shared<bool>(false);
+        QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &frm,
+                         [fired, row, act, &frm](const QModelIndex& topLeft) {
+                             if (*fired || topLeft.row() != row || topLeft.column() != 3)
+                                 return;
+                             *fired = true;
+                             QTimer::singleShot(0, &frm, act);
+                         });
+    }
+
+    test::TTempFolder Scratch;
+    rMainWindowSetup Setup;
+};
+
+TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
+    auto frm = ShownWindow();
+    QStringList texts;
+    test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        texts << box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Information);
+        box->accept();
+    });
+    const QString one = Media::Path("one.wav");
+    frm->AddFiles({one, Media::Path("notmedia.txt"), one.toUpper(), Media::Path("folder.avi")});
+    EXPECT_EQ(Column(*frm, 0), QStringList{one});
+    ASSERT_EQ(texts.size(), 1) << "one message for the whole add";
+    EXPECT_EQ(texts[0], "\r\n" + Media::Path("notmedia.txt") + "\r\n" + Media::Path("folder.avi") +
+                            "\r\rWe cannot read this file.This is not a valid file or its format "
+                            "is not currently supported.");
+
+    // The same name in other letters again: skipped before it is even looked at.
+    frm->AddFiles({one.toLower(), one});
+    EXPECT_EQ(boxes.Count, 1);
+    EXPECT_EQ(Column(*frm, 0).size(), 1);
+    EXPECT_TRUE(frm->IsListed(one.toUpper()));
+    EXPECT_FALSE(frm->IsListed(Media::Path("two.wav")));
+
+    // What the row shows and carries.
+    EXPECT_EQ(Column(*frm, 1), QStringList{"00:00:01"});
+    EXPECT_EQ(Column(*frm, 2), QStringList{"0.08 MB"});
+    EXPECT_EQ(Column(*frm, 3), QStringList{""});
+    ASSERT_NE(frm->RowRecord(0), nullptr);
+    EXPECT_EQ(frm->RowRecord(0)->FileName, one.toStdString());
+    EXPECT_EQ(frm->RowRecord(0)->TrimStart, 0);
+    EXPECT_EQ(frm->RowRecord(0)->TrimLength, 0);
+    EXPECT_FALSE(frm->RowRecord(0)->Comment.empty());
+    EXPECT_EQ(frm->RowRecord(1), nullptr);
+    EXPECT_FALSE(Find<QWidget>(*frm, "panBack")->isVisible());
+    EXPECT_EQ(SelectedRows(*frm), QList<int>{0});
+}
+
+TEST_F(InputQueue, TagsComeFromId3v1ForMp3AndFromTheProbeOtherwise) {
+    auto frm = ShownWindow();
+    frm->AddFiles(
+        {Media::Path("tagged.mp3"), Media::Path("untagged.mp3"), Media::Path("tagged.mkv")});
+    struct Case {
+        int Row;
+        const char *Title, *Artist, *Album;
+        int Year, Track;
+    } cases[] = {
+        {0, "Tune  ", "Band", "Disc", 2007, 3},            // the tag's blanks are kept
+        {1, "", "", "", 0, 0},                             // nothing left over from the row before
+        {2, "Probe Title", "Probe Artist", "Probe", 0, 0}, // trailing blanks go
+    };
+    for (const Case& c : cases) {
+        const rInputStreamInfo* record = frm->RowRecord(c.Row);
+        ASSERT_NE(record, nullptr) << c.Row;
+        EXPECT_EQ(record->Title, c.Title) << c.Row;
+        EXPECT_EQ(record->Artist, c.Artist) << c.Row;
+        EXPECT_EQ(record->Album, c.Album) << c.Row;
+        EXPECT_EQ(record->Year, c.Year) << c.Row;
+        EXPECT_EQ(record->Track, c.Track) << c.Row;
+    }
+}
+
+TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
+    auto frm = ShownWindow();
+    QString text;
+    test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    Drop(*frm, {QUrl::fromLocalFile(Media::Path("two.wav")),
+                QUrl(QStringLiteral("http://example.invalid/remote.avi")),
+                QUrl::fromLocalFile(Media::Path("folder.avi"))});
+    EXPECT_EQ(Column(*frm, 0), QStringList{Media::Path("two.wav")});
+    EXPECT_EQ(boxes.Count, 1);
+    EXPECT_TRUE(text.startsWith("\r\n" + Media::Path("folder.avi") + "\r\r")) << text.toStdString();
+
+    // The next Add asks the dialog again instead of reusing the dropped names.
+    test::TModalAnswers<QDialog> dialogs([](QDialog* dialog) { dialog->reject(); });
+    Find<QAction>(*frm, "actAdd")->trigger();
+    EXPECT_EQ(dialogs.Count, 1);
+    EXPECT_EQ(Column(*frm, 0).size(), 1);
+}
+
+TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
+    auto frm = ShownWindow();
+    const char* names[] = {"one.wav", "two.wav", "three.wav", "four.wav", "five.wav"};
+    struct Case {
+        QList<int> Selected;
+        QStringList Left; // by file name
+        QList<int> SelectedAfter;
+    } cases[] = {
+        {{1, 2}, {"one.wav", "four.wav", "five.wav"}, {1}},
+        {{3, 4}, {"one.wav", "two.wav", "three.wav"}, {2}},
+        {{}, {"one.wav", "two.wav", "three.wav", "four.wav"}, {3}}, // none: the last goes
+        {{0}, {"two.wav", "three.wav", "four.wav", "five.wav"}, {0}},
+        {{0, 4}, {"two.wav", "three.wav", "four.wav"}, {0}},
+    };
+    auto* list = Find<QTableWidget>(*frm, "lvInput");
+    for (const Case& c : cases) {
+        Find<QAction>(*frm, "actRemoveAll")->trigger();
+        ASSERT_EQ(list->rowCount(), 0);
+        QStringList paths;
+        for (const char* name : names)
+            paths << Media::Path(name);
+        frm->AddFiles(paths);
+        ASSERT_EQ(list->rowCount(), 5);
+        list->clearSelection();
+        for (int row : c.Selected)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        Find<QAction>(*frm, "actRemove")->trigger();
+        QStringList left;
+        for (const QString& path : Column(*frm, 0))
+            left << QFileInfo(path).fileName();
+        EXPECT_EQ(left, c.Left);
+        EXPECT_EQ(SelectedRows(*frm), c.SelectedAfter);
+        // Records follow their rows.
+        for (int row = 0; row < list->rowCount(); ++row)
+            EXPECT_EQ(QString::fromStdString(frm->RowRecord(row)->FileName),
+                      list->item(row, 0)->text());
+    }
+    Find<QAction>(*frm, "actRemoveAll")->trigger();
+    EXPECT_EQ(frm->RowRecord(0), nullptr);
+    EXPECT_FALSE(Find<QWidget>(*frm, "panBack")->isVisible()) << "never shown again";
+}
+
+TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
+    WriteSettings(true);
+    FolderCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("one.wav"), Media::Path("two.wav"), Media::Path("three.wav")});
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3, its default preset
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
+        const std::string probe = test::RunFfprobe((Out() + name).toStdString(),
+                                                   "stream=codec_name,sample_rate,channels");
+        EXPECT_EQ(probe, "codec_name=mp3\nsample_rate=44100\nchannels=2\n") << name;
+    }
+    ASSERT_EQ(catcher.Urls.size(), 1);
+    EXPECT_EQ(QDir(catcher.Urls[0].toLocalFile()), QDir(Out()));
+
+    // Back to idle.
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
+    EXPECT_FALSE(Find<QPushButton>(*frm, "bbPause")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>(*frm, "bbAdd")->isEnabled());
+    EXPECT_TRUE(Find<QLabel>(*frm, "labFileName")->text().isEmpty());
+    EXPECT_EQ(Find<QProgressBar>(*frm, "pbProgress")->value(), 0);
+
+    // All done: a second Convert converts nothing and opens nothing.
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.Urls.size(), 1);
+    EXPECT_FALSE(QFile::exists(Out() + "one_1.mp3"));
+}
+
+TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
+    WriteSettings(true);
+    FolderCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("short1.avi"), Media::Path("long2.avi"), Media::Path("short3.avi")});
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI, its default preset
+    auto* bbConvert = Find<QPushButton>(*frm, "bbConvert");
+    auto* bbPause = Find<QPushButton>(*frm, "bbPause");
+
+    struct Seen {
+        QString Convert, Label, Paused, Resumed;
+        bool PauseVisible = false, AddEnabled = true, Drops = true;
+        int PausedTag = -1, ResumedTag = -1;
+    } seen;
+    OnFirstProgress(*frm, 1, [&] {
+        seen.Convert = bbConvert->text();
+        seen.Label = Find<QLabel>(*frm, "labFileName")->text();
+        seen.PauseVisible = bbPause->isVisible();
+        seen.AddEnabled = Find<QPushButton>(*frm, "bbAdd")->isEnabled();
+        seen.Drops = frm->acceptDrops();
+        bbPause->click();
+        seen.Paused = bbPause->text();
+        seen.PausedTag = bbPause->property("Tag").toInt();
+        bbPause->click();
+        seen.Resumed = bbPause->text();
+        seen.ResumedTag = bbPause->property("Tag").toInt();
+        bbConvert->click(); // Stop
+    });
+    bbConvert->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    EXPECT_EQ(seen.Convert, QStringLiteral("Stop"));
+    EXPECT_EQ(seen.Label, QStringLiteral("long2.avi file is being converted."));
+    EXPECT_TRUE(seen.PauseVisible);
+    EXPECT_FALSE(seen.AddEnabled);
+    EXPECT_FALSE(seen.Drops);
+    EXPECT_EQ(seen.Paused, QStringLiteral("Resume"));
+    EXPECT_EQ(seen.PausedTag, 1);
+    EXPECT_EQ(seen.Resumed, QStringLiteral("Pause"));
+    EXPECT_EQ(seen.ResumedTag, 0);
+
+    const QStringList progress = Column(*frm, 3);
+    ASSERT_EQ(progress.size(), 3);
+    EXPECT_EQ(progress[0], QStringLiteral("100%"));
+    EXPECT_NE(progress[1], QStringLiteral("100%")) << "stopped, not finished";
+    EXPECT_FALSE(progress[1].isEmpty());
+    EXPECT_EQ(progress[2], QString()) << "never started";
+    EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long2.avi")) << "the partial output is deleted";
+    EXPECT_FALSE(QFile::exists(Out() + "short3.avi"));
+    EXPECT_EQ(test::RunFfprobe((Out() + "short1.avi").toStdString(), "stream=codec_name"),
+              "codec_name=msmpeg4v2\ncodec_name=mp3\n");
+    EXPECT_TRUE(catcher.Urls.isEmpty()) << "a stopped queue opens no folder";
+    EXPECT_EQ(bbConvert->text(), QStringLiteral("Convert"));
+    EXPECT_FALSE(bbPause->isVisible());
+}
+
+TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("one.wav"), Media::Path("two.wav")});
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3);
+    bool closedAtOnce = true;
+    OnFirstProgress(*frm, 0, [&] { closedAtOnce = frm->close(); });
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    EXPECT_FALSE(closedAtOnce) << "the window stays while files are left";
+    EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%"}));
+    EXPECT_FALSE(frm->isVisible()) << "closed once the queue has returned";
+    EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
+}
+
+} // namespace
+} // namespace cw
+
+#include "InputQueueTest.moc"
