@@ -61,8 +61,8 @@ void TfrmMain::ConnectConvertQueue() {
             Qt::QueuedConnection);
         // Played here, on the notification thread, so the window never waits for it; the
         // component raises the run's final event only after this one has returned.
-        if (index >= 0 && finished && SoundOn_.load())
-            PlayCompletionSound(sound);
+        if (index >= 0 && finished && SoundOn_.load() && PlayCompletionSound(sound))
+            ++SoundsPlayed_;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "frmMain.h"
 
+#include "CompletionSound.h"
+
 #include "Configuration.h"
 #include "UnitConst.h"
 #include "UnitFunction.h"
@@ -107,8 +109,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormShow() {
-    if (Ravelin.LoadLibraries(Setup_.LibraryFolder.toStdString()))
+    if (Ravelin.LoadLibraries(Setup_.LibraryFolder.toStdString())) {
+        LoadSoundLibrary(); // without it the window converts in silence
         return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle),
                     QString::fromStdString(Ravelin.LastErrMsg()), QMessageBox::Ok, this);
     box.exec();

@@ -49,6 +49,8 @@ public:
     const rNameFormat& NameFormat() const { return NameFormat_; }
     bool OpenFolder() const { return OpenFolder_; }
     bool MusicPlay() const { return MusicPlay_; }
+    // How many completion sounds have played since the window opened.
+    int SoundsPlayed() const { return SoundsPlayed_.load(); }
 
     // The input list (InputList.cpp).
     // True when a row's file name equals name, letter case ignored.
@@ -136,6 +138,7 @@ private:
     int CurrentRow_ = -1;
     // Read by the notification threads, which play the completion sound.
     std::atomic<bool> SoundOn_{false};
+    std::atomic<int> SoundsPlayed_{0}; // written on notification threads
 
     // Controls, owned by their Qt parents.
     QToolBar* tbMenu = nullptr;

@@ -97,11 +97,11 @@ protected:
 
     QString Out() const { return QString::fromStdString(Scratch.File("out")) + '/'; }
 
-    void WriteSettings(bool openFolder) {
+    void WriteSettings(bool openFolder, bool musicPlay = false) {
         QFile file(Setup.SettingsFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Configuration]\nOutPath=" + Out().toUtf8() +
-                   "\nOpenFolder=" + (openFolder ? "1" : "0") + "\nMusicPlay=0\n");
+        file.write("[Configuration]\nOutPath=" + Out().toUtf8() + "\nOpenFolder=" +
+                   (openFolder ? "1" : "0") + "\nMusicPlay=" + (musicPlay ? "1" : "0") + "\n");
     }
 
     // A window whose converter libraries are loaded, as after the program's start.
@@ -293,7 +293,7 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
 }
 
 TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
-    WriteSettings(true);
+    WriteSettings(true, true);
     FolderCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     auto frm = ShownWindow();
@@ -310,6 +310,7 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     }
     ASSERT_EQ(catcher.Urls.size(), 1);
     EXPECT_EQ(QDir(catcher.Urls[0].toLocalFile()), QDir(Out()));
+    EXPECT_EQ(frm->SoundsPlayed(), 3); // one click per finished file
 
     // Back to idle.
     EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
@@ -377,6 +378,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
     EXPECT_FALSE(QFile::exists(Out() + "long2.avi")) << "the partial output is deleted";
     EXPECT_FALSE(QFile::exists(Out() + "short3.avi"));
+    EXPECT_EQ(frm->SoundsPlayed(), 0); // the first file finished, but sounds are off
     EXPECT_EQ(test::RunFfprobe((Out() + "short1.avi").toStdString(), "stream=codec_name"),
               "codec_name=msmpeg4v2\ncodec_name=mp3\n");
     EXPECT_TRUE(catcher.Urls.isEmpty()) << "a stopped queue opens no folder";

@@ -3,10 +3,29 @@
 
 #include <gtest/gtest.h>
 
+// Leaks inside libraries, not ours, that LeakSanitizer reports when these programs end:
+// - Qt's global thread pool (used while painting shown windows) runs detached threads whose
+//   per-thread data is freed as each thread exits; one still winding down shows up.
+// - SDL keeps per-thread data for every thread that played a sound and frees it only for
+//   threads it started itself; the completion sound plays on the converter's threads.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt6Core.so.6\nleak:libSDL2-2.0.so.0\n";
+}
+
+namespace {
+
+void SetDefault(const char* name, const char* value) {
+    if (!qEnvironmentVariableIsSet(name))
+        qputenv(name, value);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // Test discovery runs the binary outside ctest's environment; never ask for a display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The tests run without a display or a sound card, also when started by hand.
+    SetDefault("QT_QPA_PLATFORM", "offscreen");
+    SetDefault("SDL_VIDEODRIVER", "offscreen");
+    SetDefault("SDL_AUDIODRIVER", "dummy");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     // A test closes windows on purpose; that must not end anything.

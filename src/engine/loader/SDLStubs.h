@@ -12,7 +12,18 @@ namespace cw {
     X(SDL_GetVersion) \
     X(SDL_Init) \
     X(SDL_Quit) \
-    X(SDL_GetError)
+    X(SDL_GetError) \
+    X(SDL_InitSubSystem) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_Delay) \
+    X(SDL_RWFromFile) \
+    X(SDL_LoadWAV_RW) \
+    X(SDL_FreeWAV) \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_QueueAudio) \
+    X(SDL_GetQueuedAudioSize)
 
 struct TSDLStubs {
     CW_SDL_ENTRIES(CW_DECLARE_ENTRY)
