@@ -327,6 +327,35 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     EXPECT_FALSE(QFile::exists(Out() + "one_1.mp3"));
 }
 
+// The window builds each format's default job through the same builder as the command
+// line; each must come out as that format's codecs.
+TEST_F(InputQueue, ConvertsAListToEachFormatsDefaultPreset) {
+    struct TCase {
+        int Format;
+        const char* Extension;
+        const char* Codecs; // the output's streams in order
+    };
+    const TCase cases[] = {
+        {0, ".3gp", "codec_name=h263\ncodec_name=aac\n"},
+        {1, ".avi", "codec_name=msmpeg4v2\ncodec_name=mp3\n"},
+        {2, ".mp4", "codec_name=mpeg4\ncodec_name=aac\n"},
+        {3, ".mp3", "codec_name=mp3\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Extension);
+        auto frm = ShownWindow();
+        frm->AddFiles({Media::Path("v1.mkv"), Media::Path("v2.mkv"), Media::Path("v3.mkv")});
+        Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(c.Format);
+        Find<QPushButton>(*frm, "bbConvert")->click();
+        EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+        for (const char* name : {"v1", "v2", "v3"})
+            EXPECT_EQ(
+                test::RunFfprobe((Out() + name + c.Extension).toStdString(), "stream=codec_name"),
+                c.Codecs)
+                << name;
+    }
+}
+
 TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     WriteSettings(true);
     FolderCatcher catcher;
