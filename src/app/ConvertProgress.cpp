@@ -22,11 +22,4 @@ int ProgressPosition(int32_t currentMs, int32_t totalMs) {
     return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
 }
 
-int FirstRowToConvert(const QStringList& progressTexts) {
-    int row = 0;
-    while (row < progressTexts.size() && progressTexts[row] == QLatin1String("100%"))
-        ++row;
-    return row;
-}
-
 } // namespace cw

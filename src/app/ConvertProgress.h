@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 
@@ -18,9 +17,5 @@ QString ProgressText(int32_t currentMs, int32_t totalMs, const QLocale& locale);
 // The progress bar's position for the same values: whole percent truncated toward zero,
 // 0 when the total is unknown.
 int ProgressPosition(int32_t currentMs, int32_t totalMs);
-
-// The row a run starts at: the first one after the leading rows whose progress reads
-// exactly "100%". Equal to the number of rows when every row is done.
-int FirstRowToConvert(const QStringList& progressTexts);
 
 } // namespace cw

@@ -5,17 +5,21 @@
 
 #include "CompletionSound.h"
 #include "ConvertProgress.h"
+#include "UnitConst.h"
 #include "UnitFunction.h"
+
+#include "log/FFmpegLogger.h"
+#include "util/EngineError.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -43,6 +47,8 @@ QString DefaultFolder() {
 // handled there in the order it was raised, so the "100%" mark of a file always comes
 // before the all-done event of its run.
 void TfrmMain::ConnectConvertQueue() {
+    // Output names are chosen free; one taken by the time its file starts is never replaced.
+    Ravelin.SetKeepExistingFiles(true);
     bbConvert->setProperty(kTag, 0);
     bbPause->setProperty(kTag, 0);
     connect(bbConvert, &QPushButton::clicked, this, &TfrmMain::bbConvertClick);
@@ -55,9 +61,13 @@ void TfrmMain::ConnectConvertQueue() {
             Qt::QueuedConnection);
     });
     const QString sound = GetAppPath() + QStringLiteral("Data/click_22.wav");
-    Ravelin.SetOnTerminate([this, sound](int32_t index, bool finished, bool, const std::string&) {
+    Ravelin.SetOnTerminate([this, sound](int32_t index, bool finished, bool failed,
+                                         const std::string& message) {
         QMetaObject::invokeMethod(
-            this, [this, index, finished] { RavelinTerminate(index, finished); },
+            this,
+            [this, index, finished, failed, message] {
+                RavelinTerminate(index, finished, failed, message);
+            },
             Qt::QueuedConnection);
         // Played here, on the notification thread, so the window never waits for it; the
         // component raises the run's final event only after this one has returned.
@@ -71,8 +81,8 @@ void TfrmMain::bbConvertClick() {
         RunQueue();
         return;
     }
-    // Returns once the running file has stopped converting; its end and the run's final
-    // event then reach the waiting queue, which removes the partial output.
+    // Returns once the running file has stopped converting and the component has removed
+    // its partial output; its end and the run's final event then reach the waiting queue.
     Ravelin.Stop(true);
     SetBusy(false);
 }
@@ -110,31 +120,21 @@ void TfrmMain::SetBusy(bool busy) {
 }
 
 void TfrmMain::RunQueue() {
-    QStringList progress;
-    for (int row = 0; row < lvInput->rowCount(); ++row)
-        progress << lvInput->item(row, kProgressColumn)->text();
-    const int first = FirstRowToConvert(progress);
+    const int first = Queue_.FirstRowToConvert();
     // A list that is all done converts nothing and opens nothing.
     const bool openFolderAllowed = first < lvInput->rowCount();
     SoundOn_ = MusicPlay_;
 
     Converting_ = true;
-    // Rows after the first are converted whatever their progress says.
+    // Rows after the first are converted whatever their status.
     for (int row = first; row < lvInput->rowCount(); ++row) {
         AllDone_ = false;
-        CurrentFinished_ = false;
         SetBusy(true);
-        std::string outputPath;
-        if (!StartRow(row, outputPath))
+        if (!StartRow(row))
             break;
         WaitForQueue();
-        if (Stopped_) {
-            // Only a partial output goes: a file that ended just before Stop reached the
-            // component is complete, and its row already says so.
-            if (!CurrentFinished_)
-                QFile::remove(FromStd(outputPath));
+        if (Stopped_)
             break;
-        }
     }
     Converting_ = false;
 
@@ -147,11 +147,14 @@ void TfrmMain::RunQueue() {
     }
 }
 
-// Builds the row's job and starts it. False, without a message, when the component refuses
-// the input or the output; outputPath is the file the job writes.
-bool TfrmMain::StartRow(int row, std::string& outputPath) {
+// Builds the row's job and starts it. False when the component refuses the input or the
+// output (the row shows why; the queue ends without a message) or the program fails.
+bool TfrmMain::StartRow(int row) {
     const rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
     Ravelin.ClearTasks();
+    CurrentRow_ = row;
+    Queue_.Started(row);
+    ShowQueueRow(row);
 
     rJobChoice choice;
     choice.FormatIndex = cbFormats->currentIndex();
@@ -161,25 +164,53 @@ bool TfrmMain::StartRow(int row, std::string& outputPath) {
     choice.AmrNbEncoderAvailable = AmrNbEncoderAvailable();
     try {
         rConversionJob job = BuildJob(record, choice);
-        outputPath = job.OutputPath;
         const int index = Ravelin.AddInput(record.FileName, job.Input);
         if (index < 0)
-            return false;
+            return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
         Ravelin.SetThreadPriority(tpNormal);
         if (!QDir().mkpath(FromStd(job.OutputFolder)))
-            return false;
+            return RefuseRow(row, QStringLiteral("Cannot create the folder ") +
+                                      FromStd(job.OutputFolder));
         if (!Ravelin.AddOutput(index, job.OutputPath, job.Output))
-            return false;
-    } catch (const std::exception&) {
-        return false; // unloaded libraries or a format the builder does not know
+            return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
+    } catch (const EEngineError& error) {
+        return RefuseRow(row, FromStd(error.what()));
+    } catch (const std::exception& fault) {
+        ReportFault(row, fault);
+        return false;
     }
 
-    CurrentRow_ = row;
     const QString caption = lvInput->item(row, 0)->text();
     labFileName->setText(QFileInfo(caption).fileName() +
                          QStringLiteral(" file is being converted."));
     Ravelin.Start(1);
     return true;
+}
+
+bool TfrmMain::RefuseRow(int row, const QString& message) {
+    Queue_.Failed(row, message);
+    ShowQueueRow(row);
+    return false;
+}
+
+// A fault of the program, not of the file: the user hears of it, and the log keeps it.
+void TfrmMain::ReportFault(int row, const std::exception& fault) {
+    const QString text = QStringLiteral("Internal error: ") + FromStd(fault.what());
+    Log(this, llError, text.toStdString());
+    RefuseRow(row, text);
+    QMessageBox::critical(this, QString::fromUtf8(kAppTitle), text);
+}
+
+void TfrmMain::ShowQueueRow(int row) {
+    QTableWidgetItem* item = lvInput->item(row, kProgressColumn);
+    if (item == nullptr)
+        return;
+    // Only what changed, so that the list's views hear of real changes only.
+    const rQueueRow& state = Queue_.Row(row);
+    if (item->text() != state.Progress)
+        item->setText(state.Progress);
+    if (item->toolTip() != state.Message)
+        item->setToolTip(state.Message);
 }
 
 // Keeps the window alive until the component reports the end of the run. Sleeps while no
@@ -197,21 +228,26 @@ void TfrmMain::OpenOutputFolder() {
 }
 
 void TfrmMain::RavelinProgress(int32_t currentMs, int32_t totalMs) {
-    if (QTableWidgetItem* item = lvInput->item(CurrentRow_, kProgressColumn))
-        item->setText(ProgressText(currentMs, totalMs, QLocale()));
+    if (CurrentRow_ < 0 || CurrentRow_ >= Queue_.Count())
+        return;
+    Queue_.Progressed(CurrentRow_, ProgressText(currentMs, totalMs, QLocale()));
+    ShowQueueRow(CurrentRow_);
     pbProgress->setValue(ProgressPosition(currentMs, totalMs));
 }
 
-void TfrmMain::RavelinTerminate(int32_t index, bool finished) {
+void TfrmMain::RavelinTerminate(int32_t index, bool finished, bool failed,
+                                const std::string& message) {
     if (index < 0) {
         AllDone_ = true;
         return;
     }
-    if (!finished)
-        return; // a failed or stopped file keeps the last percentage it showed
-    CurrentFinished_ = true;
-    if (QTableWidgetItem* item = lvInput->item(CurrentRow_, kProgressColumn))
-        item->setText(QStringLiteral("100%"));
+    if (finished)
+        Queue_.Finished(CurrentRow_);
+    else if (failed)
+        Queue_.Failed(CurrentRow_, FromStd(message));
+    else
+        Queue_.Stopped(CurrentRow_);
+    ShowQueueRow(CurrentRow_);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

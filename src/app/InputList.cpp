@@ -209,6 +209,7 @@ void TfrmMain::AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationU
     const QString name = FromStd(record->FileName);
     const int row = lvInput->rowCount();
     Records_.push_back(std::move(record));
+    Queue_.Append();
     lvInput->insertRow(row);
     auto* caption = new QTableWidgetItem(icons.icon(QFileInfo(name)), name);
     lvInput->setItem(row, 0, caption);
@@ -222,6 +223,7 @@ void TfrmMain::AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationU
 void TfrmMain::DeleteRow(int row) {
     lvInput->removeRow(row);
     Records_.erase(Records_.begin() + row);
+    Queue_.Remove(row);
     LastDeleted_ = row;
 }
 

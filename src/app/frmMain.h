@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QueueState.h"
+
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
 #include "job/OutputNaming.h"
@@ -62,6 +64,7 @@ public:
 
     // The conversion queue (ConvertQueue.cpp).
     bool Converting() const { return Converting_; }
+    const TConvertQueueState& QueueState() const { return Queue_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -110,11 +113,14 @@ private:
     void bbPauseClick();
     void SetBusy(bool busy);
     void RunQueue();
-    bool StartRow(int row, std::string& outputPath);
+    bool StartRow(int row);
+    bool RefuseRow(int row, const QString& message);
+    void ReportFault(int row, const std::exception& fault);
+    void ShowQueueRow(int row);
     void WaitForQueue();
     void OpenOutputFolder();
     void RavelinProgress(int32_t currentMs, int32_t totalMs);
-    void RavelinTerminate(int32_t index, bool finished);
+    void RavelinTerminate(int32_t index, bool finished, bool failed, const std::string& message);
 
     rMainWindowSetup Setup_;
     TRavelin Ravelin;
@@ -130,9 +136,9 @@ private:
     int LastDeleted_ = -1; // index of the row deleted last
 
     // Queue state, all on the GUI thread: the component's events are handed over to it.
+    TConvertQueueState Queue_; // one status per list row
     bool Converting_ = false;
     bool AllDone_ = false;
-    bool CurrentFinished_ = false; // the current file was converted to its end
     bool Stopped_ = true;
     bool CloseAfterQueue_ = false; // the window was closed while the queue ran
     int CurrentRow_ = -1;

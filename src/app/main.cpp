@@ -19,6 +19,6 @@ int main(int argc, char* argv[]) {
         result = QApplication::exec();
     }
     // Workers are gone with the window; later calls must not reach a dead event loop.
-    cw::InstallSyncDispatcher({});
+    cw::RemoveGuiSyncDispatcher();
     return result;
 }

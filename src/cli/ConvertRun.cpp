@@ -21,13 +21,9 @@ namespace fs = std::filesystem;
 enum class TOutcome { Pending, Converted, Failed, Stopped };
 
 // One file of a batch. Written by the main thread while the batch is built, then by the
-// terminate handlers (on their own threads) under TBatch::Mutex.
+// terminate handler (on the component's notification thread) under TBatch::Mutex.
 struct rTaskFile {
     std::string Input;
-    std::string Output;
-    // Output was a free name when chosen and the component was asked to create it, so
-    // removing it never touches a file the user had.
-    bool OutputAdded = false;
     TOutcome Outcome = TOutcome::Pending;
 };
 
@@ -41,14 +37,14 @@ public:
     // Builds the job of one file and hands it to the component.
     // file.FileName is the name as the user gave it (used in messages), path the one opened.
     void Add(const rInputStreamInfo& file, const std::string& path, const rJobChoice& choice);
-    // Runs the batch to its end or to an interrupt; then no thread of it is left.
-    void Run(int concurrency);
-    // Removes what failed or stopped conversions left; true when every file converted.
-    bool Finish();
+    // Runs the batch to its end or to an interrupt; then no thread of it is left. True when
+    // every file converted. What failed or stopped conversions wrote is gone by then: the
+    // component removes it.
+    bool Run(int concurrency);
 
 private:
     void OnTerminate(int32_t index, bool finished, bool failed, const std::string& message);
-    static bool SettleFile(rTaskFile& file, bool finished, bool failed);
+    static bool SettleFile(rTaskFile& file, bool finished, bool failed, const std::string& output);
     void FailNow(const std::string& input, const std::string& message);
 
     TCustomRavelin& Ravelin_;
@@ -84,7 +80,7 @@ void TBatch::Add(const rInputStreamInfo& shown, const std::string& path, const r
     }
     Tasks_.resize(std::max<size_t>(Tasks_.size(), size_t(index) + 1));
     rTaskFile& file = Tasks_[index];
-    file = {shown.FileName, job.OutputPath, true};
+    file = {shown.FileName};
     Printer_.Begin(index, shown.FileName);
     if (!Ravelin_.AddOutput(index, job.OutputPath, job.Output)) {
         // The task stays in the list without an output; its start will fail, and that
@@ -96,7 +92,7 @@ void TBatch::Add(const rInputStreamInfo& shown, const std::string& path, const r
 }
 
 // Returns whether the file's end is a failure the user must hear of.
-bool TBatch::SettleFile(rTaskFile& file, bool finished, bool failed) {
+bool TBatch::SettleFile(rTaskFile& file, bool finished, bool failed, const std::string& output) {
     if (file.Outcome != TOutcome::Pending)
         return false; // already reported when it was added
     if (failed) {
@@ -107,10 +103,9 @@ bool TBatch::SettleFile(rTaskFile& file, bool finished, bool failed) {
         file.Outcome = TOutcome::Stopped;
         return InterruptSignal() == 0;
     }
-    // A conversion that wrote nothing has no output: the empty file was removed when the
-    // files were closed, and that is not a converted file.
+    // A conversion that wrote nothing is not a converted file.
     std::error_code error;
-    if (fs::file_size(fs::path(file.Output), error) == 0 || error) {
+    if (fs::file_size(fs::path(output), error) == 0 || error) {
         file.Outcome = TOutcome::Failed;
         return true;
     }
@@ -127,13 +122,16 @@ void TBatch::OnTerminate(int32_t index, bool finished, bool failed, const std::s
     if (size_t(index) >= Tasks_.size())
         return;
     rTaskFile& file = Tasks_[index];
-    const bool report = SettleFile(file, finished, failed);
+    // The name the task claimed as it started: a name taken meanwhile moved on to a free one.
+    const std::vector<TOutputClaim>& claims = Ravelin_.Task(index).OutputClaims();
+    const std::string output = claims.empty() ? std::string() : claims.front().FileName;
+    const bool report = SettleFile(file, finished, failed, output);
     const TOutcome outcome = file.Outcome;
     const rTaskFile shown = file;
     AnyFailed_ = AnyFailed_ || outcome == TOutcome::Failed;
     lock.unlock();
     if (outcome == TOutcome::Converted)
-        Printer_.Converted(index, shown.Output);
+        Printer_.Converted(index, output);
     else if (report)
         Printer_.Failed(shown.Input, !message.empty() ? message
                                      : outcome == TOutcome::Stopped
@@ -141,7 +139,7 @@ void TBatch::OnTerminate(int32_t index, bool finished, bool failed, const std::s
                                          : "nothing was converted (no stream could be written)");
 }
 
-void TBatch::Run(int concurrency) {
+bool TBatch::Run(int concurrency) {
     if (Ravelin_.TaskCount() > 0 && InterruptSignal() == 0) {
         Ravelin_.SetOnTerminate(
             [this](int32_t index, bool finished, bool failed, const std::string& message) {
@@ -166,16 +164,7 @@ void TBatch::Run(int concurrency) {
     Ravelin_.ClearTasks();
     Ravelin_.SetOnTerminate({});
     Ravelin_.SetOnProgress({});
-}
-
-bool TBatch::Finish() {
     std::lock_guard lock(Mutex_);
-    for (const rTaskFile& file : Tasks_) {
-        if (file.Outcome == TOutcome::Converted || !file.OutputAdded)
-            continue;
-        std::error_code error;
-        fs::remove(fs::path(file.Output), error);
-    }
     return !AnyFailed_;
 }
 
@@ -211,6 +200,8 @@ int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
     std::span<const std::string> files(options.Files);
     bool allConverted = true;
     TRavelin ravelin;
+    // The names were free when the jobs were built; one taken since is never overwritten.
+    ravelin.SetKeepExistingFiles(true);
     while (!files.empty() && InterruptSignal() == 0) {
         const size_t count = std::min(batchSize, files.size());
         TBatch batch(ravelin, printer);
@@ -221,8 +212,7 @@ int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
             info.FileName = name;
             batch.Add(info, AbsoluteName(name), choice);
         }
-        batch.Run(options.Jobs);
-        allConverted = batch.Finish() && allConverted;
+        allConverted = batch.Run(options.Jobs) && allConverted;
         files = files.subspan(count);
     }
     if (InterruptSignal() != 0) {

@@ -1,4 +1,5 @@
 #include "ConvertProgress.h"
+#include "QueueState.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +37,50 @@ TEST(ConvertProgress, DecimalSeparatorOfTheLocale) {
     EXPECT_EQ(ProgressText(3751, 10000, comma), QStringLiteral("37,51%"));
 }
 
-TEST(ConvertProgress, RunStartsAfterTheLeadingDoneRows) {
+// Statuses a row reaches, written as one letter each: d done, f failed, s stopped,
+// w waiting (never converted).
+TConvertQueueState QueueOf(const std::string& statuses) {
+    TConvertQueueState queue;
+    for (size_t row = 0; row < statuses.size(); ++row) {
+        queue.Append();
+        const int r = int(row);
+        if (statuses[row] != 'w')
+            queue.Started(r);
+        queue.Progressed(r, QStringLiteral("37.51%"));
+        if (statuses[row] == 'd')
+            queue.Finished(r);
+        else if (statuses[row] == 'f')
+            queue.Failed(r, QStringLiteral("broken"));
+        else if (statuses[row] == 's')
+            queue.Stopped(r);
+    }
+    return queue;
+}
+
+TEST(ConvertQueueState, RunStartsAfterTheLeadingDoneRows) {
     struct Case {
-        QStringList Progress;
+        const char* Statuses;
         int First;
     } cases[] = {
-        {{"100%", "100%", ""}, 2},
-        {{"100%", "", "100%"}, 1}, // only the leading run is skipped
-        {{"100%", "100%"}, 2},     // all done: nothing to convert
-        {{"37.51%", "100%"}, 0},
-        {{"100.00%", ""}, 0}, // a last report short of the end is not the done mark
-        {{}, 0},
+        {"ddw", 2}, {"dwd", 1}, // only the leading run is skipped
+        {"dd", 2},              // all done: nothing to convert
+        {"wd", 0},  {"fd", 0},  {"sd", 0}, {"", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FirstRowToConvert(c.Progress), c.First) << c.Progress.join('|').toStdString();
+        EXPECT_EQ(QueueOf(c.Statuses).FirstRowToConvert(), c.First) << c.Statuses;
+}
+
+TEST(ConvertQueueState, EndsKeepOrReplaceTheProgressText) {
+    const TConvertQueueState queue = QueueOf("dfs");
+    EXPECT_EQ(queue.Row(0).Progress, QStringLiteral("100%"));
+    EXPECT_EQ(queue.Row(1).Progress, QStringLiteral("37.51%")) << "a failed file keeps its last";
+    EXPECT_EQ(queue.Row(1).Message, QStringLiteral("broken"));
+    EXPECT_EQ(queue.Row(2).Progress, QStringLiteral("37.51%"));
+    TConvertQueueState again = queue;
+    again.Started(1);
+    EXPECT_TRUE(again.Row(1).Message.isEmpty()) << "a new attempt forgets the old failure";
+    again.Remove(0);
+    EXPECT_EQ(again.Row(0).Status, TFileStatus::fsConverting);
 }
 
 } // namespace

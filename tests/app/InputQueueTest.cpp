@@ -156,7 +156,8 @@ protected:
         auto fired = std::make_shared<bool>(false);
         QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &frm,
                          [fired, row, act, &frm](const QModelIndex& topLeft) {
-                             if (*fired || topLeft.row() != row || topLeft.column() != 3)
+                             if (*fired || topLeft.row() != row || topLeft.column() != 3 ||
+                                 topLeft.data().toString().isEmpty())
                                  return;
                              *fired = true;
                              QTimer::singleShot(0, &frm, act);

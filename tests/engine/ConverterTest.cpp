@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,9 +56,11 @@ public:
         ProgressIndexes_.push_back(index);
         Changed_.notify_all();
     }
+    // Serves the hand-overs to the main thread meanwhile, as every wait of a main thread must.
     bool WaitForAllDone() {
-        std::unique_lock lock(Mutex_);
-        return Changed_.wait_for(lock, HangLimit, [this] { return CountLocked(-1) > 0; });
+        const auto limit = std::chrono::steady_clock::now() + HangLimit;
+        WaitUntil([&] { return Count(-1) > 0 || std::chrono::steady_clock::now() > limit; });
+        return Count(-1) > 0;
     }
     bool WaitForProgress() {
         std::unique_lock lock(Mutex_);
@@ -348,9 +351,16 @@ TEST_F(Converter, ClearingOrDestroyingWhileTasksRunLeavesNoPartialOutput) {
     }
 }
 
+// With a log handler on the main thread, so that workers keep waiting for it.
 TEST_F(Converter, RandomPauseResumeAndStopOverABatch) {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = test::RandomSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (CLIPWRIGHT_TEST_SEED repeats a run)");
+    int logLines = 0;
+    DefaultLogger().SetLogLevel(llVerbose);
+    DefaultLogger().SetOnLog([&](const void*, uint64_t, TLogLevel, const std::string&) {
+        EXPECT_TRUE(IsMainThread());
+        ++logLines;
+    });
     std::mt19937 random(seed);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
     constexpr int Tasks = 4;
@@ -394,6 +404,82 @@ TEST_F(Converter, RandomPauseResumeAndStopOverABatch) {
             else
                 EXPECT_FALSE(test::FileIsThere(Output(n)));
         }
+    }
+    DefaultLogger().SetOnLog(nullptr);
+    DefaultLogger().SetLogLevel(llQuiet);
+    EXPECT_GT(logLines, 0);
+}
+
+// Who owns an output: the component removes exactly the files its tasks created and did not
+// finish; never a finished one, never through a link, never a file that was there before.
+TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
+    enum TEnd { Converted, Failed, Stopped, StoppedAfterTheEnd };
+    enum TName { Fresh, LinkToUserFile, LinkKeptAside };
+    struct Case {
+        TEnd End;
+        TName Name;
+        bool OutputStays;
+    } const cases[] = {
+        {Converted, Fresh, true},          {Failed, Fresh, false},
+        {Stopped, Fresh, false},           {StoppedAfterTheEnd, Fresh, true},
+        {Converted, LinkToUserFile, true}, {Failed, LinkToUserFile, true},
+        {Stopped, LinkToUserFile, true},   {Converted, LinkKeptAside, true},
+    };
+    const std::string userFile = Folder.File("user.avi");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("end " + std::to_string(c.End) + ", name " + std::to_string(c.Name));
+        Renew();
+        // The 3GP muxer refuses MP2 sound when the header is written, after the file exists.
+        const std::string output = Folder.File(c.End == Failed ? "out.3gp" : "out.avi");
+        std::filesystem::remove(output);
+        std::filesystem::remove(Folder.File("out_1.avi"));
+        std::ofstream(userFile) << "the user's own file";
+        if (c.Name != Fresh)
+            std::filesystem::create_symlink(userFile, output);
+        Ravelin->SetKeepExistingFiles(c.Name == LinkKeptAside);
+        const int index = Ravelin->AddInput(test::ShortClip());
+        TOutputOptions options;
+        options.VideoCodec = "mpeg4";
+        options.AudioCodec = "mp2";
+        ASSERT_TRUE(Ravelin->AddOutput(index, output, options)) << Ravelin->LastErrMsg();
+        if (c.End == Stopped)
+            Ravelin->SetOnProgress([&](int32_t, int32_t, int32_t, int32_t, float, float, int64_t,
+                                       int32_t) { Ravelin->Task(index).RequestStop(); });
+        Ravelin->Start(1);
+        ASSERT_TRUE(Log->WaitForAllDone());
+        if (c.End == StoppedAfterTheEnd)
+            Ravelin->Stop(true);
+        EXPECT_EQ(Log->Sorted().front().Finished, c.End == Converted || c.End == StoppedAfterTheEnd);
+        Ravelin->ClearTasks();
+
+        EXPECT_EQ(test::FileIsThere(output) || std::filesystem::is_symlink(output), c.OutputStays);
+        if (c.Name != Fresh) {
+            EXPECT_TRUE(std::filesystem::is_symlink(output)) << "the link is the user's";
+            EXPECT_TRUE(test::FileIsThere(userFile)) << "and so is what it points at";
+        }
+        if (c.Name == LinkKeptAside) {
+            std::ifstream in(userFile);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file");
+            EXPECT_TRUE(test::FileIsThere(Folder.File("out_1.avi")));
+        }
+        std::filesystem::remove(output);
+    }
+}
+
+// An output that cannot be created fails its task with the system's reason.
+TEST_F(Converter, AnOutputThatCannotBeCreatedSaysWhy) {
+    std::ofstream(Folder.File("plain.txt")) << "not a folder";
+    for (const char* name : {"no such folder/out.avi", "plain.txt/out.avi"}) {
+        Renew();
+        const int index = Ravelin->AddInput(test::ShortClip());
+        const std::string output = Folder.File(name);
+        ASSERT_TRUE(Ravelin->AddOutput(index, output));
+        Ravelin->Start(1);
+        ASSERT_TRUE(Log->WaitForAllDone());
+        const TEvent ended = Log->Sorted().front();
+        EXPECT_TRUE(ended.Failed);
+        const std::string reason = name[0] == 'n' ? "No such file or directory" : "Not a directory";
+        EXPECT_EQ(ended.Message, "Could not open '" + output + "': " + reason);
     }
 }
 

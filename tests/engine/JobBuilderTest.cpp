@@ -164,11 +164,12 @@ TEST(JobBuilder, ExtraOptionLinesFollowTheBuildersOwn) {
     EXPECT_EQ(job.Output.ExtraOptions, "ar=32000\nac=1");
 }
 
-TEST(JobBuilder, OutputFolderAndFreeName) {
+TEST(JobBuilder, OutputFolderAndPatternName) {
     test::TTempFolder folder;
     const std::string dir = folder.Path().string(); // no trailing '/'
     std::ofstream(dir + "/clip.mp4") << "taken";
-    EXPECT_EQ(BuildJob(File("/in/clip.avi"), Choice(2, 2, dir)).OutputPath, dir + "/clip_1.mp4");
+    // The job names; a taken name moves on when the file is claimed, as the job starts.
+    EXPECT_EQ(BuildJob(File("/in/clip.avi"), Choice(2, 2, dir)).OutputPath, dir + "/clip.mp4");
     // An empty folder falls back to the default folder, never the current directory.
     const rConversionJob job = BuildJob(File("/in/clip.avi"), Choice(2, 2, ""));
     EXPECT_EQ(job.OutputFolder, "/default/Clipwright/");

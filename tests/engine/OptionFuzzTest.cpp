@@ -1,11 +1,12 @@
-// Random values for every option: each ends in a value or one of the engine's own failures,
-// never in a crash, a hang or another kind of exception. Cases it once found are kept as
-// regular tests beside the parsers.
+// Random values for every option and parser: each ends in a value or one of the engine's own
+// failures with a message for the user, never in a crash, a hang or another kind of
+// exception. Cases it once found are kept as regular tests beside the parsers.
 #include "engine/TranscoderTestSupport.h"
 #include "transcoder/OptionParsers.h"
 #include "util/EngineError.h"
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace cw {
@@ -26,8 +27,22 @@ std::string RandomValue(std::mt19937& random) {
     return value;
 }
 
+// Runs call and fails the test unless it returns or raises one of the engine's failures with
+// a message. Returns whether it returned.
+bool AcceptsOrFailsClearly(const std::function<void()>& call, const std::string& what) {
+    try {
+        call();
+        return true;
+    } catch (const EEngineError& error) {
+        EXPECT_NE(std::string(error.what()), "") << what << " failed without a message";
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << what << " raised " << other.what();
+    }
+    return false;
+}
+
 TEST_F(OptionFuzz, EveryOptionSurvivesRandomValues) {
-    std::mt19937 random(20091231);
+    std::mt19937 random(test::RandomSeed());
     std::vector<std::string> names = TCustomFFmpeg::OptionNames();
     names.push_back("g");
     names.push_back("b");
@@ -37,48 +52,37 @@ TEST_F(OptionFuzz, EveryOptionSurvivesRandomValues) {
         for (const std::string& name : names) {
             if (name == "loglevel")
                 continue; // a random level would only make the run noisy
-            std::string value = RandomValue(random);
-            try {
-                Engine.SetOption(name, value);
-            } catch (const FFmpegException&) {
-            } catch (const EConvertError&) {
-            } catch (const EAssertionFailed&) {
-            } catch (const std::exception& other) {
-                ADD_FAILURE() << name << "=" << value << " raised " << other.what();
-            }
+            const std::string value = RandomValue(random);
+            AcceptsOrFailsClearly([&] { Engine.SetOption(name, value); }, name + "=" + value);
         }
     }
 }
 
+// Every parser gets every text, whatever the parsers before it made of it.
 TEST_F(OptionFuzz, ParsersSurviveArbitraryBytes) {
-    std::mt19937 random(42);
+    TQuantMatrix matrix;
+    const std::pair<const char*, std::function<void(const std::string&)>> parsers[] = {
+        {"ParseStreamMap", [](const std::string& t) { ParseStreamMap(t); }},
+        {"ParseMetaDataMap", [](const std::string& t) { ParseMetaDataMap(t); }},
+        {"ParseMetadataPair", [](const std::string& t) { ParseMetadataPair(t); }},
+        {"SplitHookWords", [](const std::string& t) { SplitHookWords(t); }},
+        {"BitstreamFilterName", [](const std::string& t) { BitstreamFilterName(t); }},
+        {"ParseQuantMatrix", [&](const std::string& t) { ParseQuantMatrix(t, matrix); }},
+        {"ParseTsScale", [](const std::string& t) { ParseTsScale(t); }},
+        {"ParseAspectRatio", [](const std::string& t) { ParseAspectRatio(t); }},
+    };
+    std::mt19937 random(test::RandomSeed());
     for (int round = 0; round < 5000; ++round) {
         std::string text(random() % 80, '\0');
         for (char& c : text)
             c = static_cast<char>(random());
-        try {
-            ParseStreamMap(text);
-            ParseMetaDataMap(text);
-            ParseMetadataPair(text);
-            SplitHookWords(text);
-            BitstreamFilterName(text);
-            TQuantMatrix matrix;
-            ParseQuantMatrix(text, matrix);
-        } catch (const FFmpegException&) {
-        }
-        try {
-            ParseTsScale(text);
-        } catch (const FFmpegException&) {
-        }
-        try {
-            ParseAspectRatio(text);
-        } catch (const FFmpegException&) {
-        }
+        for (const auto& [name, parse] : parsers)
+            AcceptsOrFailsClearly([&] { parse(text); }, name);
     }
 }
 
 TEST_F(OptionFuzz, PresetFilesOfRandomLinesApplyOrFailCleanly) {
-    std::mt19937 random(7);
+    std::mt19937 random(test::RandomSeed());
     test::TTempFolder folder;
     std::string path = folder.File("random.ffpreset");
     for (int round = 0; round < 300; ++round) {

@@ -199,8 +199,9 @@ TEST_F(RunSetup, FailuresNameTheirCauseReleaseTheTablesAndWriteNothing) {
         const TRunTables& tables = Transcoder.Tables();
         EXPECT_TRUE(tables.Files.empty() && tables.InStreams.empty() && tables.OutStreams.empty());
         EXPECT_TRUE(tables.OpenDecoders.empty() && tables.BitBuffer.empty());
+        // Files are created just before their headers, after every check above.
         for (const std::string& name : OutputNames)
-            EXPECT_EQ(std::filesystem::file_size(name), 0u) << name;
+            EXPECT_FALSE(std::filesystem::exists(name)) << name;
     }
 }
 

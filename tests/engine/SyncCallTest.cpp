@@ -77,18 +77,31 @@ TEST(SyncCall, ManyWorkersAreServedOneAfterAnother) {
     EXPECT_EQ(finished, Workers);
 }
 
-TEST(SyncCall, AnInstalledDispatcherCarriesTheCalls) {
-    int dispatched = 0;
-    InstallSyncDispatcher([&](const TSyncMethod& method) {
-        ++dispatched;
-        method();
-    });
-    bool ran = false;
+TEST(SyncCall, TheWakerIsToldAndTheQueuedCallWaitsForTheMainThread) {
+    std::atomic<int> wakes{0};
+    InstallMainThreadWaker([&] { ++wakes; });
+    std::atomic<bool> ran{false};
     std::thread worker([&] { SyncCall([&] { ran = true; }); });
-    worker.join(); // the dispatcher runs the call itself; nobody needs to serve a queue
-    InstallSyncDispatcher(nullptr);
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(dispatched, 1);
+    // The waker only says calls wait: the call itself still runs on the main thread.
+    WaitUntil([&] { return ran.load(); });
+    worker.join();
+    InstallMainThreadWaker(nullptr);
+    EXPECT_EQ(wakes, 1);
+}
+
+// A main-thread wait for a worker that first needs the main thread: the wait serves it.
+TEST(SyncCall, AMainThreadWaitServesTheWorkerItWaitsFor) {
+    std::atomic<bool> workerDone{false};
+    int served = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 50; ++i)
+            SyncCall([&] { ++served; });
+        workerDone = true;
+        WakeWaiters();
+    });
+    WaitUntil([&] { return workerDone.load(); });
+    worker.join();
+    EXPECT_EQ(served, 50);
 }
 
 } // namespace

@@ -105,22 +105,20 @@ TEST_F(Transcode, CorruptPacketFailsTheRunWithExitOnError) {
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST_F(Transcode, OutputsThatReceivedNothingAreDeleted) {
-    // A job refused by the set-up never wrote a byte; its empty output goes.
+TEST_F(Transcode, AJobThatNeverWroteCreatesNoFile) {
+    // Refused by the set-up: the file was never created.
     const std::string refused = Prepare({{test::PatternFixture(0.4)}}, {}, "refused.mkv");
     Engine.SetOption("map", "0:0");
     Engine.Run();
     EXPECT_EQ(Engine.FailureMessage(), "Number of stream maps must match number of output streams");
     EXPECT_FALSE(std::filesystem::exists(refused));
+    EXPECT_TRUE(Engine.OutputClaims().empty());
 
-    // Closing a job that never ran deletes its empty output too, and nothing else.
+    // Closed without running: nothing was ever written.
     const std::string unused = Prepare({{test::PatternFixture(0.4)}}, {}, "unused.mkv");
-    const std::string kept = Folder.File("kept.mkv");
-    std::filesystem::copy_file(test::PatternFixture(0.4), kept);
-    ASSERT_TRUE(std::filesystem::exists(unused));
+    EXPECT_FALSE(std::filesystem::exists(unused));
     Engine.CloseAll();
     EXPECT_FALSE(std::filesystem::exists(unused));
-    EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 } // namespace

@@ -59,6 +59,14 @@ std::string RunFfprobe(const std::string& file, const std::string& entries) {
     return text;
 }
 
+unsigned RandomSeed() {
+    const char* given = std::getenv("CLIPWRIGHT_TEST_SEED");
+    const unsigned seed = given != nullptr ? unsigned(std::strtoul(given, nullptr, 10))
+                                           : std::random_device{}();
+    std::printf("random seed %u (set CLIPWRIGHT_TEST_SEED=%u to repeat)\n", seed, seed);
+    return seed;
+}
+
 bool MakeToneFile(const std::string& fileName, double seconds) {
     return RunFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
                      std::to_string(seconds) + " " + ShellQuote(fileName));

@@ -41,6 +41,10 @@ std::string RunFfprobe(const std::string& file, const std::string& entries);
 // Quotes text for the shell.
 std::string ShellQuote(const std::string& text);
 
+// The seed of a randomized test: CLIPWRIGHT_TEST_SEED when set (to repeat a run), else a
+// fresh one. Printed either way, so that a failing run can be repeated.
+unsigned RandomSeed();
+
 // Makes a WAV file of a sine tone; true on success.
 bool MakeToneFile(const std::string& fileName, double seconds);
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "converter/EngineThread.h"
+#include "util/EngineThread.h"
 #include "converter/JobRecords.h"
 #include "ffutils/Bitmap24.h"
 #include "probe/AVProbe.h"
 #include "transcoder/CustomFFmpeg.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,7 +45,7 @@ enum class THookMode {
 //
 // Threads: the records and options are set from the owner's thread while the task is idle.
 // Start, Stop, Pause and Resume may come from any thread; the control state below is guarded
-// by ControlMutex_. Every thread the task starts is joined before the task is destroyed.
+// by ControlMutex_. The worker is the only thread a task starts; its destructor joins it.
 class TFFmpeg : public TCustomFFmpeg {
 public:
     TFFmpeg();
@@ -88,8 +87,7 @@ public:
     // task refuses because it runs or has run already; true otherwise.
     bool Start(bool threaded, TConvertPriority priority);
     // A running task is asked to stop (see RequestStop); an idle one is announced as
-    // terminated without running (with wait on the calling thread, else on a thread of its
-    // own); a terminated one is left alone. With wait, returns once that has happened.
+    // terminated without running, on the calling thread; a terminated one is left alone.
     void Stop(bool wait);
     // Asks the conversion to end before its next packet, waking a paused one. With wait, also
     // waits until the worker has stopped converting (the termination announcement may still
@@ -102,8 +100,8 @@ public:
     void Resume();
     bool Running() const;
     bool Terminated() const;
-    // Stops a running conversion and joins every thread of the task. Called by the destructor
-    // and by the owner before it frees tasks; never from the task's own threads.
+    // Stops a running conversion and joins its worker. Called by the destructor and by the
+    // owner before it frees tasks; never from the task's own worker.
     void Halt();
 
     // --- Notifications the component installs (the hooks fire from the video path)
@@ -117,9 +115,6 @@ public:
     const TPreviewBitmapNotify& PreviewBitmapNotify() const { return PreviewBitmapNotify_; }
 
 private:
-    class TConvertThread;
-    class TWaitThread;
-    class TDoTerminateThread;
     enum class TState { Idle, Running, Terminated };
 
     // TaskOptions.cpp
@@ -133,11 +128,11 @@ private:
     // FFmpegTask.cpp
     void RunTask(); // the worker's body, or the whole run when not threaded
     void FailStart(const std::string& message);
-    // Closes the task's files (the probe lets go first); an output still empty is removed.
+    // Closes the task's files (the probe lets go first).
     void ReleaseFiles();
     // Marks the task terminated, lets go of the worker, then raises the terminate notification.
     void NotifyTerminated();
-    void WaitForWorkerRelease();
+    bool WorkerReleased() const;
 
     std::atomic<int32_t> TaskIndex_{-1};
     TAVProbe Probe_;
@@ -150,11 +145,9 @@ private:
     TPreviewBitmapNotify PreviewBitmapNotify_;
 
     mutable std::mutex ControlMutex_;
-    std::condition_variable WorkerReleased_; // signalled when WorkerActive_ turns false
     TState State_ = TState::Idle;            // guarded by ControlMutex_
     bool WorkerActive_ = false;              // guarded: a worker thread is converting
-    std::unique_ptr<TConvertThread> Worker_; // guarded; joined by Halt
-    std::unique_ptr<TDoTerminateThread> TerminateThread_; // guarded; joined by Halt
+    std::unique_ptr<TEngineThread> Worker_;  // guarded; joined by Halt
 };
 
 } // namespace cw

@@ -13,15 +13,6 @@
 namespace cw {
 namespace {
 
-// The failures that a job's set-up reports as LastErrMsg; anything else is a fault of the
-// program and passes on to the caller.
-bool IsJobFailure(const std::exception& error) {
-    return dynamic_cast<const FFmpegException*>(&error) != nullptr ||
-           dynamic_cast<const EEngineError*>(&error) != nullptr ||
-           dynamic_cast<const EConvertError*>(&error) != nullptr ||
-           dynamic_cast<const EAssertionFailed*>(&error) != nullptr;
-}
-
 // Whether fileName names one of the task's open inputs (the same file by any path).
 bool IsInputOf(const TFFmpeg& task, const std::string& fileName) {
     std::error_code error;
@@ -34,33 +25,13 @@ bool IsInputOf(const TFFmpeg& task, const std::string& fileName) {
 
 } // namespace
 
-// Raises one OnTerminate on a thread of its own; the handler and its arguments are copies.
-// The final event (index -1) waits until the task events raised before it have returned, so
-// a handler can take it as the last word of the batch.
-class TCustomRavelin::TDoTerminateThread : public TEngineThread {
-public:
-    TDoTerminateThread(TCustomRavelin& owner, TTerminateEvent handler, int32_t index, bool finished,
-                       bool failed, std::string message)
-        : TEngineThread([&owner, handler = std::move(handler), index, finished, failed,
-                         message = std::move(message)] {
-              if (index < 0)
-                  owner.WaitForTaskEvents();
-              handler(index, finished, failed, message);
-              if (index >= 0)
-                  owner.TaskEventEnded();
-          }) {}
-};
-
 TCustomRavelin::TCustomRavelin() = default;
 
 TCustomRavelin::~TCustomRavelin() {
-    Shutdown();
-}
-
-void TCustomRavelin::Shutdown() {
+    // Here, not in the members' destructors: a task that ends now still uses the locks and
+    // counters below, which are declared after the list.
     CancelPending();
     Tasks_.Clear();
-    JoinTerminateThreads();
 }
 
 bool TCustomRavelin::LoadLibraries(const std::string& folder) {
@@ -86,6 +57,8 @@ void TCustomRavelin::CancelPending() {
 void TCustomRavelin::ClearTasks() {
     CancelPending();
     Tasks_.Clear();
+    // The events of the freed tasks have all been raised when this returns.
+    Notifier_.Drain();
     LastErrMsg_.clear();
     std::lock_guard lock(ScheduleMutex_);
     Threaded_ = false;
@@ -131,9 +104,7 @@ int TCustomRavelin::AddInputTask(const std::string& fileName, TInputOptions* opt
         task->Probe().Attach(task->InputFiles().back().Context);
         InstallNotifications(*task);
         return Tasks_.Add(std::move(task));
-    } catch (const std::exception& error) {
-        if (!IsJobFailure(error))
-            throw;
+    } catch (const EEngineError& error) {
         LastErrMsg_ = error.what();
         return -1;
     }
@@ -147,12 +118,13 @@ bool TCustomRavelin::AddOutputTask(int index, const std::string& fileName,
             LastErrMsg_ = Format("Task %d has already been started", index);
             return false;
         }
-        // Creating the output truncates the file; an input must never be written.
-        if (IsInputOf(task, fileName)) {
+        // An input must never be written. A task that keeps existing files never opens one.
+        if (!KeepExistingFiles_ && IsInputOf(task, fileName)) {
             LastErrMsg_ =
                 Format("Output file '%s' is the same as the input file", fileName.c_str());
             return false;
         }
+        task.SetKeepExistingFiles(KeepExistingFiles_);
         int result;
         if (options != nullptr) {
             task.ApplyOutputOptions(*options, fileName);
@@ -169,9 +141,7 @@ bool TCustomRavelin::AddOutputTask(int index, const std::string& fileName,
         if (options != nullptr)
             task.ApplyOptionLines(options->ExtraOptions, TOptionPass::StreamPass);
         return true;
-    } catch (const std::exception& error) {
-        if (!IsJobFailure(error))
-            throw;
+    } catch (const EEngineError& error) {
         LastErrMsg_ = error.what();
         return false;
     }
@@ -273,7 +243,8 @@ void TCustomRavelin::Resume() {
 }
 
 void TCustomRavelin::DoTerminate(TFFmpeg* task) {
-    std::lock_guard lock(Lock_);
+    // Also reached on the main thread, when a task that never ran is stopped.
+    auto lock = LockServingMainThread(Lock_);
     if (task == nullptr) {
         AllDone();
         return;
@@ -313,41 +284,9 @@ void TCustomRavelin::RaiseTerminate(int32_t index, bool finished, bool failed,
         OnTerminate_(index, finished, failed, message);
         return;
     }
-    std::lock_guard lock(TerminateThreadsMutex_);
-    if (index >= 0)
-        ++TaskEventsRunning_;
-    auto thread =
-        std::make_unique<TDoTerminateThread>(*this, OnTerminate_, index, finished, failed, message);
-    // Threads whose handler has returned are joined here, so the list stays short.
-    std::erase_if(TerminateThreads_, [](const auto& t) { return t->Done(); });
-    TerminateThreads_.push_back(std::move(thread));
-}
-
-void TCustomRavelin::TaskEventEnded() {
-    {
-        std::lock_guard lock(TerminateThreadsMutex_);
-        --TaskEventsRunning_;
-    }
-    TaskEventsDone_.notify_all();
-}
-
-void TCustomRavelin::WaitForTaskEvents() {
-    std::unique_lock lock(TerminateThreadsMutex_);
-    TaskEventsDone_.wait(lock, [this] { return TaskEventsRunning_ == 0; });
-}
-
-void TCustomRavelin::JoinTerminateThreads() {
-    for (;;) {
-        std::vector<std::unique_ptr<TDoTerminateThread>> threads;
-        {
-            std::lock_guard lock(TerminateThreadsMutex_);
-            threads.swap(TerminateThreads_);
-        }
-        if (threads.empty())
-            return;
-        for (auto& thread : threads)
-            thread->Join();
-    }
+    Notifier_.Post([handler = OnTerminate_, index, finished, failed, message] {
+        handler(index, finished, failed, message);
+    });
 }
 
 void TCustomRavelin::DoProgress(TFFmpeg& task, const TProgressInfo& progress) {

@@ -1,14 +1,15 @@
 #pragma once
 
-#include "converter/EngineThread.h"
+#include "util/EngineThread.h"
 #include "converter/FFmpegList.h"
 #include "converter/FFmpegTask.h"
 #include "converter/JobRecords.h"
 #include "ffutils/Bitmap24.h"
 #include "probe/AVProbe.h"
+#include "util/EngineThread.h"
+#include "util/NotificationThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,13 +41,15 @@ using TPreviewBitmapEvent =
 //
 // Threads: every operation is called from the owner's (main) thread. OnProgress runs on
 // worker threads, one handler at a time across all tasks (the component lock). With a
-// threaded Start every OnTerminate runs on a short-lived thread of its own, so two may run at
-// once and in any order; the -1 event runs after every task event raised before it has
-// returned. Handlers that touch the user interface must hand the work to its thread. Set
-// the events while no task runs.
+// threaded Start every OnTerminate runs on the component's notification thread, one after
+// another in the order the tasks ended, the -1 event last. Handlers that touch the user
+// interface must hand the work to its thread. Set the events while no task runs. A wait of
+// the component on the main thread (Stop with wait, ClearTasks, the destructor) keeps serving
+// the calls workers hand to the main thread, so handlers may use SyncCall.
 //
-// Lifetime: the destructor, like ClearTasks, stops running tasks and waits for them, and
-// joins every thread the component started, including those that raise OnTerminate.
+// Lifetime: the destructor, like ClearTasks, stops running tasks, waits for them and raises
+// the events they still owe; then it joins the notification thread. Every thread of the
+// component is joined by the component's own destructor, so a subclass has nothing to do.
 class TCustomRavelin {
 public:
     TCustomRavelin();
@@ -59,16 +62,18 @@ public:
     bool LoadLibraries(const std::string& folder);
 
     // Stops and frees every task (running ones are waited for), empties LastErrMsg. Tasks
-    // still pending from a threaded Start are not started any more.
+    // still pending from a threaded Start are not started any more. Returns once every event
+    // of the tasks has been raised. Not from inside an OnTerminate handler.
     void ClearTasks();
     // Creates a task and opens its input (fileName, UTF-8). The task's index, or -1 with
     // LastErrMsg. With options, the record is applied first; an empty FileName in it is
     // filled in with fileName.
     int AddInput(const std::string& fileName);
     int AddInput(const std::string& fileName, TInputOptions& options);
-    // Creates the output file of the task at index with its streams. False with LastErrMsg.
-    // An index that names no task raises std::out_of_range. The output may not be one of the
-    // task's inputs.
+    // Adds the output file of the task at index with its streams. False with LastErrMsg.
+    // An index that names no task raises std::out_of_range. Unless existing files are kept,
+    // the output may not be one of the task's inputs. The file itself is created when the
+    // task starts (see SetKeepExistingFiles); until then nothing is written.
     bool AddOutput(int index, const std::string& fileName);
     bool AddOutput(int index, const std::string& fileName, TOutputOptions& options);
     // Starts converting: with concurrency n > 0, the first n tasks start on worker threads
@@ -76,8 +81,8 @@ public:
     // the calling thread before Start returns. A task runs at most once.
     void Start(int concurrency);
     // No further task starts; every task is stopped (one that never ran is announced as
-    // ended). With wait, returns once every running task has stopped converting. The output
-    // of a stopped task is removed.
+    // ended). With wait, returns once every running task has stopped converting. An output a
+    // stopped task created is removed; one that was complete before the stop stays.
     void Stop(bool wait);
     // Halts every task's worker at its next packet boundary; tasks not yet started start
     // halted. Resume lets them all go on.
@@ -103,6 +108,11 @@ public:
     void SetProgressInterval(int milliseconds);
     TConvertPriority ThreadPriority() const { return ThreadPriority_; }
     void SetThreadPriority(TConvertPriority priority) { ThreadPriority_ = priority; }
+    // False (the default): an output name that exists when its task starts is overwritten.
+    // True: an existing file is never touched; the task writes to the next free name of the
+    // form "name_1.ext", "name_2.ext", ... (see TCustomFFmpeg::OutputClaims).
+    bool KeepExistingFiles() const { return KeepExistingFiles_; }
+    void SetKeepExistingFiles(bool keep) { KeepExistingFiles_ = keep; }
 
     // --- Events
     void SetOnProgress(TProgressEvent handler) { OnProgress_ = std::move(handler); }
@@ -111,25 +121,18 @@ public:
     void SetOnCustomHook(TCustomHookEvent handler) { OnCustomHook_ = std::move(handler); }
     void SetOnPreviewBitmap(TPreviewBitmapEvent handler) { OnPreviewBitmap_ = std::move(handler); }
 
-protected:
-    // Stops and frees every task and joins every thread the component started. The
-    // destructor of each class that overrides a Do* entry calls it first: workers call those
-    // entries until they are joined, which must happen while the overrides still exist.
-    void Shutdown();
-
-    // The notification entries installed into every task.
-    virtual void DoBeforeHook(TFFmpeg& task, int64_t pts, THookAction& action);
-    virtual void DoCustomHook(TFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber, int64_t pts,
-                              bool& update, bool& stopHook);
-    virtual void DoPreviewBitmap(TFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber,
-                                 int64_t pts);
-    virtual void DoProgress(TFFmpeg& task, const TProgressInfo& progress);
+private:
+    // The notification entries installed into every task. Not virtual: workers call them
+    // until the component's destructor has joined them, when an override would already be
+    // gone.
+    void DoBeforeHook(TFFmpeg& task, int64_t pts, THookAction& action);
+    void DoCustomHook(TFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber, int64_t pts,
+                      bool& update, bool& stopHook);
+    void DoPreviewBitmap(TFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber, int64_t pts);
+    void DoProgress(TFFmpeg& task, const TProgressInfo& progress);
     // A task has ended (none: every task has). Counts it, raises OnTerminate and starts the
     // next pending task; after the last one raises the -1 event.
-    virtual void DoTerminate(TFFmpeg* task);
-
-private:
-    class TDoTerminateThread;
+    void DoTerminate(TFFmpeg* task);
 
     int AddInputTask(const std::string& fileName, TInputOptions* options);
     bool AddOutputTask(int index, const std::string& fileName, TOutputOptions* options);
@@ -140,10 +143,10 @@ private:
     void RaiseTerminate(int32_t index, bool finished, bool failed, const std::string& message);
     // No further task starts, and no start that is under way is left unfinished.
     void CancelPending();
-    void JoinTerminateThreads();
-    void TaskEventEnded();
-    void WaitForTaskEvents();
 
+    // Declared before the tasks: a task that ends while the list is being freed still posts
+    // its event here.
+    TNotificationThread Notifier_;
     TFFmpegList Tasks_;
     TAVProbe Probe_;
     std::string LastErrMsg_;
@@ -152,6 +155,7 @@ private:
     std::atomic<bool> PreviewBitmap_{false};
     std::atomic<int> ProgressInterval_{500};
     std::atomic<TConvertPriority> ThreadPriority_{tpNormal};
+    bool KeepExistingFiles_ = false;
     const int32_t Verbosity_ = 1;
 
     // The component lock: around OnProgress and all terminate handling. Re-entrant, because
@@ -169,11 +173,6 @@ private:
 
     std::mutex PreviewHandOver_; // one preview picture is handed to the main thread at a time
 
-    std::mutex TerminateThreadsMutex_;
-    std::vector<std::unique_ptr<TDoTerminateThread>> TerminateThreads_; // guarded
-    int TaskEventsRunning_ = 0; // guarded: task events whose handler has not returned
-    std::condition_variable TaskEventsDone_;
-
     TProgressEvent OnProgress_;
     TTerminateEvent OnTerminate_;
     TBeforeHookEvent OnBeforeHook_;
@@ -182,9 +181,6 @@ private:
 };
 
 // The component as the application uses it.
-class TRavelin : public TCustomRavelin {
-public:
-    ~TRavelin() override { Shutdown(); }
-};
+class TRavelin : public TCustomRavelin {};
 
 } // namespace cw

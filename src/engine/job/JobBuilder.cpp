@@ -125,7 +125,7 @@ rConversionJob BuildJob(const rInputStreamInfo& file, const rJobChoice& choice) 
     job.OutputFolder =
         WithTrailingSlash(EffectiveOutputFolder(naming.OutputFolder, choice.DefaultFolder));
     naming.OutputFolder = job.OutputFolder;
-    job.OutputPath = job.OutputFolder + MakeOutputName(naming, file.FileName);
+    job.OutputPath = job.OutputFolder + PatternOutputName(naming, file.FileName);
 
     InitInputOptions(job.Input);
     job.Input.FileName = file.FileName;

@@ -47,7 +47,10 @@ struct rConversionJob {
     TInputOptions Input;
     TOutputOptions Output;
     std::string OutputFolder; // the folder written into, ending with '/'
-    std::string OutputPath;   // OutputFolder + the name from the pattern
+    // OutputFolder + the name from the pattern. A front end hands it to a component that keeps
+    // existing files: when the job starts, the file is created under this name or, when it
+    // is taken by then, under the first free "_1", "_2", ... name (see MakeOutputName).
+    std::string OutputPath;
 };
 
 // Switches naming to the format at formatIndex: Extension becomes the format's extension
@@ -58,10 +61,9 @@ int SelectFormat(int formatIndex, rNameFormat& naming);
 // The format whose text is exactly text, or whose index text is ("0".."3"); -1 otherwise.
 int FindFormat(const std::string& text);
 
-// Builds the job for one file. The output name is made now (an existing file is never
-// reused: MakeOutputName picks a free name in the folder as it stands), but nothing is
-// created; the caller creates OutputFolder before handing the output to the component.
-// FormatIndex must name a format (std::out_of_range otherwise).
+// Builds the job for one file. Looks at no file and creates nothing: the caller creates
+// OutputFolder before handing the output to the component. FormatIndex must name a format
+// (std::out_of_range otherwise).
 rConversionJob BuildJob(const rInputStreamInfo& file, const rJobChoice& choice);
 
 // Whether the loaded codec library can encode AMR-NB. False when it is not loaded.

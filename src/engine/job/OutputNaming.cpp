@@ -102,15 +102,18 @@ std::string ReplaceExtension(const std::string& pattern, const std::string& exte
     return RemoveExtension(pattern) + extension;
 }
 
+std::string PatternOutputName(const rNameFormat& format, const std::string& inputFileName) {
+    const std::string base = RemoveExtension(ExtractFileName(inputFileName));
+    return ReplaceAll(format.Pattern, format.NameToken, base);
+}
+
 std::string MakeOutputName(const rNameFormat& format, const std::string& inputFileName) {
-    std::string base = RemoveExtension(ExtractFileName(inputFileName));
-    std::string name = ReplaceAll(format.Pattern, format.NameToken, base);
+    const std::string name = PatternOutputName(format, inputFileName);
     if (!NameTaken(format.OutputFolder + name))
         return name;
 
-    std::string stem = RemoveExtension(name);
     for (uint64_t n = 1;; ++n) {
-        std::string candidate = stem + "_" + std::to_string(n) + format.Extension;
+        std::string candidate = NumberedFileName(name, n);
         if (!NameTaken(format.OutputFolder + candidate))
             return candidate;
     }

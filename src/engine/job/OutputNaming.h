@@ -62,12 +62,15 @@ struct rNameChoice {
 // left to the caller, who decides whether the new pattern is taken.
 std::string BuildNamePattern(const rNameChoice& choice, rNameFormat& format);
 
-// The output file name (no folder) for inputFileName: the pattern with every NameToken
-// replaced by the input's file name (any folder dropped) without its extension. When
-// format.OutputFolder + name is taken, "_1", "_2", ... is put before Extension until a
-// free name is found. Nothing is reserved: the test is made now, the file is created
-// later. The folder tested is format.OutputFolder as it stands, so a job builder passes
-// a copy whose folder is the EffectiveOutputFolder it will write into.
+// The output file name (no folder) the pattern gives for inputFileName: the pattern with
+// every NameToken replaced by the input's file name (any folder dropped) without its
+// extension. Looks at no file.
+std::string PatternOutputName(const rNameFormat& format, const std::string& inputFileName);
+
+// PatternOutputName, made free: when format.OutputFolder + name is taken, "_1", "_2", ... is
+// put before the extension (NumberedFileName) until a free name is found. Nothing is
+// reserved: the test is made now. Jobs leave the numbering to the moment their file is
+// created (the component's KeepExistingFiles), so this tells what a job would be named now.
 std::string MakeOutputName(const rNameFormat& format, const std::string& inputFileName);
 
 // The name without its last extension: the part from the last '.' that follows the last

@@ -2,9 +2,6 @@
 
 #include "loader/FFmpegLoader.h"
 #include "unicode/LibFileIO.h"
-#include "unicode/LibFileName.h"
-
-#include <filesystem>
 
 namespace cw {
 
@@ -42,6 +39,8 @@ void TCustomFFmpeg::Reset() {
     UsingFrameHooks_ = false;
     JoinActive_ = false;
     UseFilters_ = false;
+    KeepExistingFiles_ = false;
+    Claims_.clear();
     CreateOptionContexts(LibraryOptions_, Options_.ScalerFlags);
     LibraryOptionsCreated_ = true;
 }
@@ -67,28 +66,8 @@ void TCustomFFmpeg::ReleaseJob() {
 void TCustomFFmpeg::CloseAll() {
     if (!FFmpegLoader().LibsLoaded(ConverterLibs))
         return;
-    std::vector<std::string> outputs;
-    for (const AVFormatContext* oc : OutputFiles_)
-        if (!(oc->oformat->flags & AVFMT_NOFILE))
-            outputs.push_back(oc->url);
     ReleaseJob();
     CloseVideoStats();
-    // An output that never received a byte (the run failed before its header) is no file
-    // the user wants. A link is left alone: it and whatever it points at belong to the user.
-    for (const std::string& output : outputs) {
-        std::error_code error;
-        const std::filesystem::path path = FromLibFileName(output);
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)) &&
-            std::filesystem::file_size(path, error) == 0)
-            std::filesystem::remove(path, error);
-    }
-}
-
-void TCustomFFmpeg::DeleteOutputFile(const std::string& libName) {
-    std::error_code error;
-    const std::filesystem::path path = FromLibFileName(libName);
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
-        std::filesystem::remove(path, error);
 }
 
 bool TCustomFFmpeg::OfferLibraryOption(const std::string& name, const std::string& value) {

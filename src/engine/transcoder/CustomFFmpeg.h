@@ -27,6 +27,13 @@ enum TPreviewFlag : uint32_t {
 
 class TCustomFFmpeg;
 
+// One output file as the run claimed it.
+struct TOutputClaim {
+    std::string FileName; // the file written (a URL for outputs that are no local file)
+    bool Created = false; // the run created the file, so it may remove it again
+    bool Removed = false; // it was removed because the run did not finish
+};
+
 // What the progress notification hands over (see PrintReport). Durations are milliseconds;
 // -1 stands for a value the run cannot tell (no video stream, no known length).
 struct TProgressInfo {
@@ -60,6 +67,7 @@ std::mutex& PreviewLock();
 //   Targets.cpp, Presets.cpp   target shortcuts and named presets
 //   InputOpen.cpp      OpenInput
 //   OutputOpen.cpp     OpenOutput, the output checks, joining, releasing outputs
+//   OutputClaims.cpp   creating the output files as the run starts, removing unfinished ones
 //   OutputStreams.cpp  NewVideoStream, NewAudioStream, NewSubtitleStream
 //   OutputVideoSettings.cpp  the encoder settings of a new video stream
 //   RunSetup.cpp       the run's tables, metadata, headers, the stream mapping report
@@ -153,9 +161,13 @@ public:
     // Opens an input file and folds its parameters into the option state. False with
     // LastError; raises FFmpegException "avformat_alloc_context failed".
     bool OpenInput(const std::string& fileName);
-    // Creates an output file and its streams and opens the file for writing (the header is
-    // written when the run starts). The number of outputs, or -1 with LastError.
+    // Creates an output with its streams. The file itself is created when the run starts
+    // (see OutputClaims). The number of outputs, or -1 with LastError.
     int OpenOutput(const std::string& fileName, bool join);
+    // False (the default): an output file that exists when the run starts is overwritten.
+    // True: an existing name is never opened; the run writes to the first free name of
+    // NumberedFileName's form instead.
+    void SetKeepExistingFiles(bool keep) { KeepExistingFiles_ = keep; }
     // Add one stream of that kind to output; raise FFmpegException on failure.
     void NewVideoStream(AVFormatContext* output);
     void NewAudioStream(AVFormatContext* output);
@@ -179,9 +191,17 @@ public:
     // --- The conversion (TranscodeLoop.cpp)
     // Converts the open inputs into the open outputs on the calling thread. A failure is
     // caught: it is logged, Failed() turns true with the text in FailureMessage(), and the
-    // partial output is deleted. Whichever way it ends, the codecs are closed and CloseAll
-    // releases the files. A stopped run keeps its output, complete with its trailer.
+    // output files the run created are removed. Whichever way it ends, the codecs are closed
+    // and CloseAll releases the files. A stopped run keeps its output, complete with its
+    // trailer, until RemoveUnfinishedOutputs.
     void Run();
+    // The output files as the run claimed them, in output order: filled as the run starts
+    // and kept until the next Reset.
+    const std::vector<TOutputClaim>& OutputClaims() const { return Claims_; }
+    // Removes the output files the run created unless it finished: nothing of a failed or
+    // stopped run stays behind, while a file the run did not create (one that existed, a
+    // link, a device) is never removed, nor anything a link points at.
+    void RemoveUnfinishedOutputs();
     // Safe from any thread: the loop ends before its next packet; a paused run wakes to end.
     void RequestStop();
     // Safe from any thread: the run halts at its next packet boundary (and between
@@ -194,8 +214,7 @@ public:
     bool Finished() const { return Finished_; }
     bool Failed() const { return Failed_; }
     const std::string& FailureMessage() const { return FailureMessage_; }
-    // Releases everything the job holds, closing the files; an output still empty when
-    // closed is deleted.
+    // Releases everything the job holds, closing the files.
     void CloseAll();
 
     // --- Notifications (Report.cpp raises progress; the component raises terminate)
@@ -235,6 +254,8 @@ protected:
     std::vector<TOutStreamConfig> OutputStreams_; // in creation order
     bool JoinActive_ = false;
     bool UseFilters_ = false;
+    bool KeepExistingFiles_ = false;
+    std::vector<TOutputClaim> Claims_;
     TFrameHookList FrameHooks_;
     bool UsingFrameHooks_ = false;
     uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
@@ -275,6 +296,10 @@ protected:
     void CopyMetadata();
     void WriteHeaders();
     void DumpStreamMapping();
+    // OutputClaims.cpp: opens the output files for writing; raises "Could not open '%s'"
+    // with the system's reason.
+    void ClaimOutputs();
+    void ClaimOutput(AVFormatContext* oc);
     // Releases the tables and everything they own: decoders (closing those still open),
     // FIFOs, two-pass files and statistics, scalers and resamplers, the bit buffer. The
     // encoders stay in their open list.
@@ -489,9 +514,6 @@ private:
     void MuxPacket(TOutStream& ost, AVPacket* packet);
     // Tells every bitstream filter that its stream ended and writes what it still held.
     void FlushWriteChains();
-    // Deletes the file behind an output's library name, if it is there.
-    static void DeleteOutputFile(const std::string& libName);
-    std::vector<std::string> OwnOutputFiles() const; // library names a failed run removes
     double OutputTime(const TOutStream& ost) const;
 
     // Targets.cpp

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "util/EngineError.h"
 
 namespace cw {
 
 // The transcoder's own failure: a message for the user, raised by option handlers and the
 // transcode run and reported by the converter component.
-class FFmpegException : public std::runtime_error {
+class FFmpegException : public EEngineError {
 public:
-    explicit FFmpegException(const std::string& message) : std::runtime_error(message) {}
+    using EEngineError::EEngineError;
 };
 
 } // namespace cw

@@ -152,7 +152,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
     AVFormatContext* oc = nullptr;
     bool registered = false;
     // Every failure leaves the tables as they were, nothing allocated and the forced formats
-    // spent. The file is opened last, so no failure comes after it was created.
+    // spent.
     auto fail = [&](const std::string& message) {
         LastError_ = message;
         if (registered)
@@ -240,9 +240,6 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
 
     if (NeedsFrameNumber(oc) && AVFormatStubs.av_filename_number_test(oc->url) == 0)
         return fail(ErrorText(fileName, ImageNumberExpected));
-    // An existing file is overwritten without asking.
-    if (!(format->flags & AVFMT_NOFILE) && LibOpenIO(&oc->pb, libName, AVIO_FLAG_WRITE) < 0)
-        return fail(Format("Could not open '%s'", fileName.c_str()));
 
     // Joined inputs are written one after another into the same output, which therefore
     // stands once per input in the table (the run writes input k through entry k).

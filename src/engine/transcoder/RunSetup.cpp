@@ -41,6 +41,7 @@ void TCustomFFmpeg::SetUpRun() {
         OpenDecoders();
         InitInputTimes();
         CopyMetadata();
+        ClaimOutputs();
         WriteHeaders();
         DumpStreamMapping();
     } catch (...) {

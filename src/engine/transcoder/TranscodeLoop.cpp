@@ -6,14 +6,12 @@
 #include "loader/AVFormatStubs.h"
 #include "loader/AVUtilStubs.h"
 #include "log/FFmpegLogger.h"
-#include "unicode/LibFileName.h"
 #include "util/CodecLock.h"
 #include "util/Format.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -314,36 +312,11 @@ void TCustomFFmpeg::CloseRunCodecs() {
     }
 }
 
-// The files a failed run removes: those its outputs wrote. An output that is one of the
-// inputs, or a link to some other file (say /dev/stdout), belongs to the user and stays.
-std::vector<std::string> TCustomFFmpeg::OwnOutputFiles() const {
-    std::vector<std::string> files;
-    for (const AVFormatContext* oc : OutputFiles_) {
-        if ((oc->oformat->flags & AVFMT_NOFILE) ||
-            std::find(files.begin(), files.end(), oc->url) != files.end())
-            continue;
-        std::error_code error;
-        const std::filesystem::path path = FromLibFileName(oc->url);
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
-            continue;
-        const bool isInput =
-            std::any_of(InputFiles_.begin(), InputFiles_.end(), [&](const TInFile& input) {
-                std::error_code ignored;
-                return std::filesystem::equivalent(path, FromLibFileName(input.Context->url),
-                                                   ignored);
-            });
-        if (!isInput)
-            files.push_back(oc->url);
-    }
-    return files;
-}
-
 void TCustomFFmpeg::Run() {
     Finished_ = false;
     Failed_ = false;
     FailureMessage_.clear();
-    // Known before CloseAll forgets the files.
-    const std::vector<std::string> outputs = OwnOutputFiles();
+    Claims_.clear();
     try {
         Transcode();
     } catch (const std::exception& error) {
@@ -355,8 +328,7 @@ void TCustomFFmpeg::Run() {
     CloseAll();
     // A truncated file that looks like a finished conversion would be lost data to the user.
     if (Failed_)
-        for (const std::string& output : outputs)
-            DeleteOutputFile(output);
+        RemoveUnfinishedOutputs();
 }
 
 } // namespace cw

@@ -68,16 +68,19 @@ bool IsUnicodeIO(const AVIOContext* io) {
     return io != nullptr && io->read_packet == ReadPacket;
 }
 
-int OpenUnicodeIO(AVIOContext** io, const std::string& libFileName, int flags) {
+int OpenDescriptor(const std::string& path, int flags) {
+    int descriptor;
+    do {
+        descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor < 0 ? AVERROR(errno) : descriptor;
+}
+
+// An I/O context of ours on an open descriptor, which it then owns (also on failure).
+int WrapDescriptor(AVIOContext** io, int descriptor, int flags) {
     *io = nullptr;
-    std::string path = FromLibFileName(libFileName);
     auto* file = new TUnicodeFile;
-    file->Descriptor = ::open(path.c_str(), OpenFlags(flags) | O_CLOEXEC, 0666);
-    if (file->Descriptor < 0) {
-        int error = AVERROR(errno);
-        delete file;
-        return error;
-    }
+    file->Descriptor = descriptor;
     auto* buffer = static_cast<unsigned char*>(AVUtilStubs.av_malloc(IOBufferSize));
     bool writing = (flags & AVIO_FLAG_WRITE) != 0;
     if (buffer)
@@ -90,6 +93,12 @@ int OpenUnicodeIO(AVIOContext** io, const std::string& libFileName, int flags) {
         return AVERROR(ENOMEM);
     }
     return 0;
+}
+
+int OpenUnicodeIO(AVIOContext** io, const std::string& libFileName, int flags) {
+    *io = nullptr;
+    const int descriptor = OpenDescriptor(FromLibFileName(libFileName), OpenFlags(flags));
+    return descriptor < 0 ? descriptor : WrapDescriptor(io, descriptor, flags);
 }
 
 int CloseUnicodeIO(AVIOContext** io) {
@@ -150,6 +159,17 @@ int LibOpenIO(AVIOContext** io, const std::string& libFileName, int flags) {
     if (IsUnicodeURL(libFileName))
         return OpenUnicodeIO(io, libFileName, flags);
     return AVFormatStubs.avio_open(io, libFileName.c_str(), flags);
+}
+
+int LibCreateFile(AVIOContext** io, const std::string& path, bool exclusive, bool& created) {
+    *io = nullptr;
+    created = false;
+    int descriptor = OpenDescriptor(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (descriptor >= 0)
+        created = true;
+    else if (descriptor == AVERROR(EEXIST) && !exclusive)
+        descriptor = OpenDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC);
+    return descriptor < 0 ? descriptor : WrapDescriptor(io, descriptor, AVIO_FLAG_WRITE);
 }
 
 int LibCloseIO(AVIOContext** io) {

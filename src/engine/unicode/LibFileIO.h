@@ -25,6 +25,13 @@ void LibCloseInput(AVFormatContext** context);
 // truncated) or AVIO_FLAG_READ: 0 or a negative library error code.
 int LibOpenIO(AVIOContext** io, const std::string& libFileName, int flags);
 
+// Creates the local file path (a plain path, never a URL) for writing, through an I/O context
+// of ours. exclusive: fails with AVERROR(EEXIST) when the name is taken by anything, a link
+// included, so that no existing file is ever opened. Otherwise a name that is taken is opened
+// and truncated; created then tells whether the file was new. 0 or a negative library error
+// code.
+int LibCreateFile(AVIOContext** io, const std::string& path, bool exclusive, bool& created);
+
 // Flushes and closes an I/O context from LibOpenIO; *io becomes null. 0 or an error code.
 int LibCloseIO(AVIOContext** io);
 

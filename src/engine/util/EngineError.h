@@ -5,23 +5,25 @@
 
 namespace cw {
 
-// Raised by engine routines whose failure the caller is expected to report as text
-// (the message is the user-facing text, e.g. "LibAVCodec not loaded.").
+// The base of every failure the engine raises for the user to read: what() is the text shown
+// to the user (e.g. "LibAVCodec not loaded."). Anything else that escapes the engine is a
+// fault of the program.
 class EEngineError : public std::runtime_error {
 public:
     explicit EEngineError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // A value that is not a number of the expected kind ("'%s' is not a valid integer value").
-class EConvertError : public std::runtime_error {
+class EConvertError : public EEngineError {
 public:
-    explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
+    using EEngineError::EEngineError;
 };
 
-// A broken programming contract (an empty library set, a second logger instance).
-class EAssertionFailed : public std::logic_error {
+// A value that breaks a rule of the interface it was handed to ("FourCC tag parameter must
+// be 4 chars", an empty library set).
+class EAssertionFailed : public EEngineError {
 public:
-    explicit EAssertionFailed(const std::string& message) : std::logic_error(message) {}
+    using EEngineError::EEngineError;
 };
 
 } // namespace cw

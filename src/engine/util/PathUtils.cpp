@@ -22,6 +22,14 @@ std::string ExtractFileName(const std::string& fileName) {
     return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 }
 
+std::string NumberedFileName(const std::string& fileName, uint64_t n) {
+    const size_t slash = fileName.rfind('/');
+    size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = fileName.size();
+    return fileName.substr(0, dot) + "_" + std::to_string(n) + fileName.substr(dot);
+}
+
 bool FileExists(const std::string& fileName) {
     struct stat info {};
     return ::stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

@@ -13,6 +13,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExtractFilePath(const std::string& fileName);
 std::string ExtractFileName(const std::string& fileName);
 
+// The n-th alternative to a name that is taken: "_n" put before the name's last extension
+// ("movie.mp4", 2 gives "movie_2.mp4"; "notes" gives "notes_2"). A '.' in a folder name is
+// no extension.
+std::string NumberedFileName(const std::string& fileName, uint64_t n);
+
 // True when the name exists and is not a directory.
 bool FileExists(const std::string& fileName);
 

@@ -9,6 +9,8 @@
 namespace cw {
 namespace {
 
+constexpr std::chrono::milliseconds PollInterval{10};
+
 // One call waiting for the main thread; lives on the waiting worker's stack.
 struct TPendingCall {
     const TSyncMethod* Method;
@@ -18,10 +20,13 @@ struct TPendingCall {
 
 struct TSyncQueue {
     std::mutex Lock;
-    std::condition_variable Queued;   // signalled when a call is queued (main thread waits)
+    // Signalled when a call is queued and at WakeWaiters: the main thread and every
+    // WaitUntil wait on it.
+    std::condition_variable Changed;
     std::condition_variable Finished; // signalled when calls have run (workers wait)
     std::deque<TPendingCall*> Calls;  // guarded by Lock
-    TSyncDispatcher Dispatcher;       // guarded by Lock
+    uint64_t Wakes = 0;               // guarded by Lock: WakeWaiters calls so far
+    TMainThreadWaker Waker;           // guarded by Lock
     std::thread::id MainThread = std::this_thread::get_id(); // guarded by Lock
 };
 
@@ -41,6 +46,20 @@ void RunCall(TPendingCall& call) {
     }
 }
 
+uint64_t WakeCount() {
+    std::lock_guard lock(Queue().Lock);
+    return Queue().Wakes;
+}
+
+// Sleeps until a wake newer than seen, a queued call (main thread only) or the poll interval.
+void SleepForChange(uint64_t seen, bool main) {
+    TSyncQueue& queue = Queue();
+    std::unique_lock lock(queue.Lock);
+    queue.Changed.wait_for(lock, PollInterval, [&] {
+        return queue.Wakes != seen || (main && !queue.Calls.empty());
+    });
+}
+
 } // namespace
 
 void DeclareMainThread() {
@@ -53,9 +72,9 @@ bool IsMainThread() {
     return Queue().MainThread == std::this_thread::get_id();
 }
 
-void InstallSyncDispatcher(TSyncDispatcher dispatcher) {
+void InstallMainThreadWaker(TMainThreadWaker waker) {
     std::lock_guard lock(Queue().Lock);
-    Queue().Dispatcher = std::move(dispatcher);
+    Queue().Waker = std::move(waker);
 }
 
 void SyncCall(const TSyncMethod& method) {
@@ -64,16 +83,16 @@ void SyncCall(const TSyncMethod& method) {
         return;
     }
     TSyncQueue& queue = Queue();
-    std::unique_lock lock(queue.Lock);
-    if (queue.Dispatcher) {
-        TSyncDispatcher dispatcher = queue.Dispatcher;
-        lock.unlock();
-        dispatcher(method);
-        return;
-    }
     TPendingCall call{&method, nullptr};
+    std::unique_lock lock(queue.Lock);
     queue.Calls.push_back(&call);
-    queue.Queued.notify_all();
+    queue.Changed.notify_all();
+    // Told outside the lock: the waker may post to an event loop that takes locks of its own.
+    if (TMainThreadWaker waker = queue.Waker) {
+        lock.unlock();
+        waker();
+        lock.lock();
+    }
     queue.Finished.wait(lock, [&] { return call.Done; });
     if (call.Failure)
         std::rethrow_exception(call.Failure);
@@ -91,9 +110,9 @@ bool ProcessPendingCalls() {
         lock.lock();
         call->Done = true;
         ranAny = true;
-    }
-    if (ranAny)
+        // Each caller goes on as soon as its own call has run.
         queue.Finished.notify_all();
+    }
     return ranAny;
 }
 
@@ -101,9 +120,29 @@ bool WaitAndProcessPendingCalls(std::chrono::milliseconds timeout) {
     {
         TSyncQueue& queue = Queue();
         std::unique_lock lock(queue.Lock);
-        queue.Queued.wait_for(lock, timeout, [&] { return !queue.Calls.empty(); });
+        queue.Changed.wait_for(lock, timeout, [&] { return !queue.Calls.empty(); });
     }
     return ProcessPendingCalls();
+}
+
+void WaitUntil(const std::function<bool()>& ready) {
+    const bool main = IsMainThread();
+    for (;;) {
+        // Read before the test, so that a wake between the test and the sleep is not lost.
+        const uint64_t seen = WakeCount();
+        if (ready())
+            return;
+        if (main && ProcessPendingCalls())
+            continue;
+        SleepForChange(seen, main);
+    }
+}
+
+void WakeWaiters() {
+    TSyncQueue& queue = Queue();
+    std::lock_guard lock(queue.Lock);
+    ++queue.Wakes;
+    queue.Changed.notify_all();
 }
 
 } // namespace cw

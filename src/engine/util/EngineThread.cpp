@@ -1,15 +1,12 @@
-#include "converter/EngineThread.h"
+#include "util/EngineThread.h"
 
 #include "util/SyncCall.h"
 
-#include <chrono>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace cw {
 namespace {
-
-constexpr std::chrono::milliseconds PollInterval{10};
 
 // Lowers the calling thread's scheduling priority (Linux keeps a nice value per thread).
 // Raising it again would need privileges, and tpNormal is where every thread starts.
@@ -22,22 +19,13 @@ void SetCurrentThreadPriority(TConvertPriority priority) {
 
 } // namespace
 
-void WaitUntil(const std::function<bool()>& ready) {
-    const bool main = IsMainThread();
-    while (!ready()) {
-        if (main)
-            WaitAndProcessPendingCalls(PollInterval);
-        else
-            std::this_thread::sleep_for(PollInterval);
-    }
-}
-
 TEngineThread::TEngineThread(std::function<void()> body, TConvertPriority priority)
     : Thread_([this, body = std::move(body), priority] {
           Id_ = std::this_thread::get_id();
           SetCurrentThreadPriority(priority);
           body();
           Done_ = true;
+          WakeWaiters();
       }) {
 }
 
@@ -52,8 +40,7 @@ bool TEngineThread::IsCurrent() const {
 void TEngineThread::Join() {
     if (!Thread_.joinable())
         return;
-    if (IsMainThread())
-        WaitUntil([this] { return Done(); });
+    WaitUntil([this] { return Done(); });
     Thread_.join();
 }
 

@@ -4,20 +4,14 @@
 #include <functional>
 #include <thread>
 
-// The threads the converter component starts, and waiting for them from the main thread.
+// The worker threads of the engine's components.
 namespace cw {
 
 // Scheduling priority of conversion workers, from "only when idle" to the normal priority.
 enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
-// Blocks until ready() holds. On the main thread, calls that workers hand over with SyncCall
-// keep running meanwhile: a worker may need the main thread (a preview picture, a log line)
-// before it can reach the point the main thread waits for. Elsewhere it just polls.
-// ready() is tested at least every 10 ms.
-void WaitUntil(const std::function<bool()>& ready);
-
 // A thread that runs one body and is always joined: its owner's destructor joins it (serving
-// the main thread's hand-overs while it waits, as WaitUntil does), so it never outlives the
+// the main thread's hand-overs while it waits, see WaitUntil), so it never outlives the
 // objects its body uses. The body owns whatever it captures.
 class TEngineThread {
 public:
