@@ -1,115 +1,85 @@
-// One conversion driven the way the converter component drives a task: the libraries loaded
-// from the program's Dll folder, a format's preset applied as option lines, the run on this
-// thread. bench/convert.sh times this program against the ffmpeg tool doing the same work.
+// One conversion driven exactly as the front ends drive one: the job built by BuildJob from a
+// format and preset, handed to the converter component, which runs it on this thread.
+// bench/convert.py times this program against the ffmpeg tool doing the same work.
 //
 //   transcode_bench <format> <preset> <input> <output>   converts; exit status 0 on success
 //   transcode_bench --ffmpeg-args <format> <preset>       prints the ffmpeg tool's output
-//                                                         options for the same preset
+//                                                         options for the same job
 //   transcode_bench --list                                one line per format: its index,
 //                                                         default preset, extension, name
-// Formats and presets are indexes into the front end's tables (0 = 3GP ... 3 = MP3).
+// Formats and presets are indexes into the front ends' tables (0 = 3GP ... 3 = MP3).
+#include "converter/Ravelin.h"
 #include "job/FormatPresets.h"
-#include "loader/AVCodecStubs.h"
+#include "job/JobBuilder.h"
 #include "loader/FFmpegLoader.h"
-#include "transcoder/CustomFFmpeg.h"
 #include "util/PathUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using TOptionLines = std::vector<std::pair<std::string, std::string>>;
-
-struct TJob {
-    const cw::rOutputFormat* Format = nullptr;
-    const cw::rPreset* Preset = nullptr;
-};
-
-// The 3GP presets leave the audio encoder to the container, which needs AMR-NB; without one
-// the front end asks for "aac".
-std::string AudioCodecOf(const cw::rPreset& preset, bool librariesLoaded) {
-    if (!preset.AudioCodec.empty())
-        return std::string(preset.AudioCodec);
-    const bool amr =
-        librariesLoaded && cw::AVCodecStubs.avcodec_find_encoder(AV_CODEC_ID_AMR_NB) != nullptr;
-    return cw::ThreeGPAudioCodec(amr);
+bool LoadLibraries() {
+    cw::FFmpegLoader().SetLibraryPath(cw::ProgramFolder() + "Dll/");
+    return cw::FFmpegLoader().LoadLibs(cw::ConverterLibs);
 }
 
-// The preset's fields as option lines, in the order the converter component applies them.
-TOptionLines PresetOptions(const cw::rPreset& preset, const std::string& audioCodec) {
-    TOptionLines lines;
-    auto add = [&](const char* name, const std::string& value) {
+cw::rConversionJob BuildJob(int format, int preset, const std::string& input,
+                            const std::string& output) {
+    cw::rJobChoice choice;
+    choice.FormatIndex = format;
+    choice.PresetIndex = preset;
+    cw::SelectFormat(format, choice.Naming);
+    choice.Naming.OutputFolder = cw::ExtractFilePath(output);
+    choice.Naming.Pattern = cw::ExtractFileName(output);
+    choice.AmrNbEncoderAvailable = cw::AmrNbEncoderAvailable();
+    cw::rInputStreamInfo file;
+    file.FileName = input;
+    return cw::BuildJob(file, choice);
+}
+
+// The job's output settings as the ffmpeg tool's options: the same codecs, sizes, rates and
+// bit rates.
+std::string FfmpegArguments(const cw::TOutputOptions& o) {
+    std::string text;
+    auto add = [&](const char* flag, const std::string& value) {
         if (!value.empty())
-            lines.emplace_back(name, value);
+            text += std::string(flag) + " " + value + " ";
     };
     auto number = [](int32_t value) { return value > 0 ? std::to_string(value) : std::string(); };
-    add("acodec", audioCodec);
-    add("ac", number(preset.AudioChannels));
-    add("ar", number(preset.AudioSampleRate));
-    add("ab", number(preset.AudioBitrate));
-    add("vcodec", std::string(preset.VideoCodec));
-    if (preset.VideoDisable)
-        lines.emplace_back("vn", "1");
-    add("r", std::string(preset.FrameRate));
-    add("s", std::string(preset.FrameSize));
-    add("vb", number(preset.VideoBitrate));
-    return lines;
-}
-
-// The same settings for the ffmpeg tool.
-std::string FfmpegArguments(const cw::rPreset& preset, const std::string& audioCodec) {
-    static const std::vector<std::pair<std::string, std::string>> names = {
-        {"acodec", "-c:a"}, {"ac", "-ac"}, {"ar", "-ar"}, {"ab", "-b:a"}, {"vcodec", "-c:v"},
-        {"vn", "-vn"},      {"r", "-r"},   {"s", "-s"},   {"vb", "-b:v"},
-    };
-    std::string text;
-    for (const auto& [name, value] : PresetOptions(preset, audioCodec))
-        for (const auto& [option, flag] : names)
-            if (option == name)
-                text += flag + (name == "vn" ? std::string() : " " + value) + " ";
+    add("-c:a", o.AudioCodec);
+    add("-ac", number(o.AudioChannels));
+    add("-ar", number(o.AudioSampleRate));
+    add("-b:a", number(o.AudioBitrate));
+    if (o.VideoDisable)
+        text += "-vn ";
+    add("-c:v", o.VideoCodec);
+    add("-r", o.FrameRate);
+    add("-s", o.FrameSize);
+    add("-b:v", number(o.VideoBitrate));
     return text;
 }
 
-TJob FindJob(const char* format, const char* preset) {
-    TJob job;
-    const int formatIndex = std::atoi(format);
-    job.Preset = cw::FindPreset(formatIndex, std::atoi(preset));
-    if (job.Preset != nullptr)
-        job.Format = &cw::OutputFormats()[size_t(formatIndex)];
-    return job;
-}
-
-int Convert(const TJob& job, const std::string& input, const std::string& output) {
-    cw::FFmpegLoader().SetLibraryPath(cw::ProgramFolder() + "Dll/");
-    if (!cw::FFmpegLoader().LoadLibs(cw::ConverterLibs)) {
-        std::fprintf(stderr, "%s\n", cw::FFmpegLoader().LastErrMsg().c_str());
+int Convert(const cw::rConversionJob& job) {
+    cw::TRavelin ravelin;
+    cw::TInputOptions input = job.Input;
+    cw::TOutputOptions output = job.Output;
+    const int index = ravelin.AddInput(input.FileName, input);
+    if (index < 0 || !ravelin.AddOutput(index, job.OutputPath, output)) {
+        std::fprintf(stderr, "%s\n", ravelin.LastErrMsg().c_str());
         return 1;
     }
-    cw::TCustomFFmpeg engine;
-    engine.Reset();
-    // An audio-only job switches video off before the input opens, so it is never decoded.
-    if (cw::IsAudioOnlyExtension(cw::FormatExtension(job.Format->Text)))
-        engine.SetOption("vn", "1");
-    if (!engine.OpenInput(input)) {
-        std::fprintf(stderr, "%s\n", engine.LastError().c_str());
-        return 1;
-    }
-    for (const auto& [name, value] : PresetOptions(*job.Preset, AudioCodecOf(*job.Preset, true)))
-        engine.SetOption(name, value);
-    if (engine.OpenOutput(output, false) < 0) {
-        std::fprintf(stderr, "%s\n", engine.LastError().c_str());
-        return 1;
-    }
-    engine.Run();
-    if (engine.Failed()) {
-        std::fprintf(stderr, "%s\n", engine.FailureMessage().c_str());
-        return 1;
-    }
-    return 0;
+    std::string failure;
+    ravelin.SetOnTerminate([&](int32_t i, bool finished, bool, const std::string& message) {
+        if (i >= 0 && !finished)
+            failure = message.empty() ? "not finished" : message;
+    });
+    ravelin.Start(0);
+    if (!failure.empty())
+        std::fprintf(stderr, "%s\n", failure.c_str());
+    return failure.empty() ? 0 : 1;
 }
 
 } // namespace
@@ -125,25 +95,31 @@ int main(int argc, char** argv) {
                             int(formats[f].Text.size()), formats[f].Text.data());
             return 0;
         }
-        if (args.size() == 3 && args[0] == "--ffmpeg-args") {
-            const TJob job = FindJob(argv[2], argv[3]);
-            if (job.Preset == nullptr)
-                return 2;
-            // Only the libraries can tell whether an AMR-NB encoder exists.
-            cw::FFmpegLoader().SetLibraryPath(cw::ProgramFolder() + "Dll/");
-            const bool loaded = cw::FFmpegLoader().LoadLibs(cw::ConverterLibs);
-            std::printf("%s\n",
-                        FfmpegArguments(*job.Preset, AudioCodecOf(*job.Preset, loaded)).c_str());
+        const bool arguments = args.size() == 3 && args[0] == "--ffmpeg-args";
+        const bool convert = args.size() == 4 && args[0] != "--ffmpeg-args";
+        if (!arguments && !convert) {
+            std::fprintf(stderr, "usage: transcode_bench [--ffmpeg-args] <format> <preset> "
+                                 "[<input> <output>]\n");
+            return 2;
+        }
+        // Only the libraries can tell whether an AMR-NB encoder exists.
+        if (!LoadLibraries()) {
+            std::fprintf(stderr, "%s\n", cw::FFmpegLoader().LastErrMsg().c_str());
+            return 1;
+        }
+        const size_t first = arguments ? 1 : 0;
+        const int format = std::atoi(args[first].c_str());
+        const int preset = std::atoi(args[first + 1].c_str());
+        if (cw::FindPreset(format, preset) == nullptr)
+            return 2;
+        if (arguments) {
+            const auto job =
+                BuildJob(format, preset, "input",
+                         "/output" + cw::FormatExtension(cw::OutputFormats()[size_t(format)].Text));
+            std::printf("%s\n", FfmpegArguments(job.Output).c_str());
             return 0;
         }
-        if (args.size() == 4) {
-            const TJob job = FindJob(argv[1], argv[2]);
-            if (job.Preset != nullptr)
-                return Convert(job, args[2], args[3]);
-        }
-        std::fprintf(stderr, "usage: transcode_bench [--ffmpeg-args] <format> <preset> "
-                             "[<input> <output>]\n");
-        return 2;
+        return Convert(BuildJob(format, preset, args[2], args[3]));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

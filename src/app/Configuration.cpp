@@ -8,10 +8,6 @@ namespace cw {
 
 namespace {
 
-constexpr const char* kOutPath = "OutPath";
-constexpr const char* kOpenFolder = "OpenFolder";
-constexpr const char* kMusicPlay = "MusicPlay";
-
 // The value as a string; anything stored with another type (a list, a byte array, a
 // number written by some other program) counts as missing.
 QString StringValue(const QSettings& store, const char* name) {
@@ -33,12 +29,12 @@ bool ReadConfiguration(QSettings& store, const QString& defaultFolder, rConfigur
     if (!ConfigurationAvailable(store))
         return false;
     store.beginGroup(QLatin1String(kConfigGroup));
-    QString outPath = StringValue(store, kOutPath);
+    QString outPath = StringValue(store, kOutPathValue);
     config.OutPath = outPath.isEmpty() ? defaultFolder : outPath;
     // Only an explicit "0" switches an option off, so a store edited by hand with
     // "false" or "no" keeps it on.
-    config.OpenFolder = StringValue(store, kOpenFolder) != QLatin1String("0");
-    config.MusicPlay = StringValue(store, kMusicPlay) != QLatin1String("0");
+    config.OpenFolder = StringValue(store, kOpenFolderValue) != QLatin1String("0");
+    config.MusicPlay = StringValue(store, kMusicPlayValue) != QLatin1String("0");
     store.endGroup();
     return true;
 }
@@ -47,9 +43,9 @@ bool WriteConfiguration(QSettings& store, const rConfiguration& config) {
     if (!ConfigurationAvailable(store))
         return false;
     store.beginGroup(QLatin1String(kConfigGroup));
-    store.setValue(QLatin1String(kOutPath), config.OutPath);
-    store.setValue(QLatin1String(kOpenFolder), OptionText(config.OpenFolder));
-    store.setValue(QLatin1String(kMusicPlay), OptionText(config.MusicPlay));
+    store.setValue(QLatin1String(kOutPathValue), config.OutPath);
+    store.setValue(QLatin1String(kOpenFolderValue), OptionText(config.OpenFolder));
+    store.setValue(QLatin1String(kMusicPlayValue), OptionText(config.MusicPlay));
     store.endGroup();
     store.sync();
     return ConfigurationAvailable(store);

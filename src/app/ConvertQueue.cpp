@@ -162,6 +162,7 @@ bool TfrmMain::StartRow(int row) {
     choice.Naming = NameFormat_;
     choice.DefaultFolder = DefaultFolder().toStdString();
     choice.AmrNbEncoderAvailable = AmrNbEncoderAvailable();
+    choice.ExtraInputOptions = Setup_.ExtraInputOptions;
     try {
         rConversionJob job = BuildJob(record, choice);
         const int index = Ravelin.AddInput(record.FileName, job.Input);

@@ -1,16 +1,11 @@
 #pragma once
 
+#include "config/AppIdentity.h"
+
 // Fixed texts of the application. Messages are English only; there is no translation.
 namespace cw {
 
-inline constexpr const char* kAppTitle = "Clipwright";
-inline constexpr const char* kAppVersion = "3.1";
 inline constexpr const char* kCaptionFormat = "Clipwright %s"; // filled with kAppVersion
-
-// Where the configuration lives: organisation, application and group of the store.
-inline constexpr const char* kConfigOrganization = "Tessaly";
-inline constexpr const char* kConfigApplication = "Clipwright";
-inline constexpr const char* kConfigGroup = "Configuration";
 
 // The maker's addresses behind the contact menu. The comment preset of new rows is the
 // web address too.

@@ -37,6 +37,9 @@ namespace cw {
 struct rMainWindowSetup {
     QString SettingsFile;  // an INI file; empty: the user's store of the application
     QString LibraryFolder; // with a trailing '/'; empty: GetAppPath() + "Dll/"
+    // Option lines added to every job's input; tests read inputs at their own pace ("re=1")
+    // to meet a conversion surely under way.
+    std::string ExtraInputOptions;
 };
 
 // The main window: the input list, the format, preset and output folder choice, and the

@@ -131,6 +131,11 @@ const std::vector<rOptionSpec>& OptionSpecs() {
              SetAction(o, TCliAction::ListPresets);
          },
          false},
+        {"dry-run", 'n',
+         [](rCliOptions& o, const std::string&, const std::string&) {
+             SetAction(o, TCliAction::DryRun);
+         },
+         false},
         {"probe", 0,
          [](rCliOptions& o, const std::string&, const std::string&) {
              SetAction(o, TCliAction::Probe);
@@ -220,8 +225,9 @@ rCliOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     ResolvePreset(options);
-    const bool needsFiles =
-        options.Action == TCliAction::Convert || options.Action == TCliAction::Probe;
+    const bool needsFiles = options.Action == TCliAction::Convert ||
+                            options.Action == TCliAction::DryRun ||
+                            options.Action == TCliAction::Probe;
     if (needsFiles && options.Files.empty())
         throw EUsageError("no input files");
     return options;
@@ -247,6 +253,7 @@ Converts media files with the formats and presets of Clipwright.
                            extra input option (repeatable)
       --list-presets       list the formats and their presets
       --probe              describe each file instead of converting it
+  -n, --dry-run            print the job each file would get, convert nothing
   -q, --quiet              no progress, only failures
   -h, --help               this text
       --version            the program's version

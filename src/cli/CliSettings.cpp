@@ -1,5 +1,7 @@
 #include "cli/CliSettings.h"
 
+#include "config/AppIdentity.h"
+
 #include "job/OutputNaming.h"
 
 #include <cstdlib>
@@ -91,7 +93,7 @@ bool UnescapeValue(std::string_view raw, std::string& value) {
 } // namespace
 
 std::string SettingsFilePath() {
-    return ConfigFolder() + "/Tessaly/Clipwright.conf";
+    return ConfigFolder() + "/" + kConfigOrganization + "/" + kConfigApplication + ".conf";
 }
 
 std::string ReadOutPath(const std::string& iniText) {
@@ -104,8 +106,8 @@ std::string ReadOutPath(const std::string& iniText) {
             continue;
         }
         const size_t equals = trimmed.find('=');
-        if (group != "Configuration" || equals == std::string::npos ||
-            Trim(trimmed.substr(0, equals)) != "OutPath")
+        if (group != kConfigGroup || equals == std::string::npos ||
+            Trim(trimmed.substr(0, equals)) != kOutPathValue)
             continue;
         std::string value;
         return UnescapeValue(Trim(trimmed.substr(equals + 1)), value) ? value : std::string();

@@ -3,6 +3,7 @@
 #include "cli/Interrupt.h"
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
+#include "job/JobText.h"
 #include "util/SyncCall.h"
 
 #include <algorithm>
@@ -192,6 +193,16 @@ rJobChoice MakeChoice(const rCliOptions& options, const std::string& outputFolde
 }
 
 } // namespace
+
+void DescribeJobs(const rCliOptions& options, const std::string& outputFolder, FILE* out) {
+    const rJobChoice choice = MakeChoice(options, outputFolder);
+    for (const std::string& name : options.Files) {
+        rInputStreamInfo info = options.Tags;
+        info.FileName = AbsoluteName(name);
+        const std::string text = DescribeJob(name, BuildJob(info, choice));
+        std::fputs(text.c_str(), out);
+    }
+}
 
 int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
                  TProgressPrinter& printer) {

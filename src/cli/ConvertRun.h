@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ProgressPrinter.h"
 
+#include <cstdio>
 #include <string>
 
 // The conversion of every file of the command line through the converter component, with
@@ -15,5 +16,9 @@ namespace cw::cli {
 // partial outputs removed).
 int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
                  TProgressPrinter& printer);
+
+// Prints to out the job each of options.Files would get (see DescribeJob) and converts
+// nothing. The libraries should be loaded: the 3GP sound encoder depends on them.
+void DescribeJobs(const rCliOptions& options, const std::string& outputFolder, FILE* out);
 
 } // namespace cw::cli

@@ -6,6 +6,7 @@
 #include "cli/Interrupt.h"
 #include "cli/ProbeReport.h"
 #include "cli/ProgressPrinter.h"
+#include "config/AppIdentity.h"
 #include "job/FormatPresets.h"
 #include "loader/FFmpegLoader.h"
 #include "util/PathUtils.h"
@@ -61,13 +62,17 @@ int RunAction(const rCliOptions& options) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     case TCliAction::Version:
-        std::printf("clipwright-cli %s\n", CLIPWRIGHT_VERSION);
+        std::printf("clipwright-cli %s\n", kAppVersion);
         return 0;
     case TCliAction::ListPresets:
         PrintPresets();
         return 0;
     case TCliAction::Probe:
         return LoadConverterLibraries() ? ProbeFiles(options.Files, stdout, stderr) : 1;
+    case TCliAction::DryRun:
+        LoadConverterLibraries(); // without them the job is still shown, with "aac" for 3GP
+        DescribeJobs(options, OutputFolder(options), stdout);
+        return 0;
     case TCliAction::Convert:
         break;
     }

@@ -46,8 +46,9 @@ public:
     static QString Path(const std::string& name) {
         static Media media;
         const std::string file = media.Dir_.File(name);
-        if (!fs::exists(file))
+        if (!fs::exists(file)) {
             EXPECT_TRUE(Make(name, file)) << name;
+        }
         return QString::fromStdString(file);
     }
 
@@ -77,8 +78,8 @@ private:
                                    "-metadata 'artist=Probe Artist ' "
                                    "-metadata album=Probe " +
                                    test::ShellQuote(file));
-        // Video with sound; "long" ones last long enough to be caught mid-conversion.
-        const std::string seconds = name.starts_with("long") ? "60" : "1";
+        // Video with sound; "long" ones are for conversions stopped mid-way.
+        const std::string seconds = name.starts_with("long") ? "20" : "1";
         return test::RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=" + seconds +
                                " -f lavfi -i sine=sample_rate=22050:duration=" + seconds +
                                " -c:v mpeg4 -c:a pcm_s16le -ac 1 " + test::ShellQuote(file));
@@ -359,6 +360,8 @@ TEST_F(InputQueue, ConvertsAListToEachFormatsDefaultPreset) {
 
 TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     WriteSettings(true);
+    // Read at their own pace, the files are surely still converting when Stop comes.
+    Setup.ExtraInputOptions = "re=1";
     FolderCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     auto frm = ShownWindow();

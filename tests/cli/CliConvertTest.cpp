@@ -211,16 +211,17 @@ TEST(CliConvert, OutputFolderFromSettingsElseDefault) {
     EXPECT_TRUE(fs::exists(home.File("Desktop/Clipwright/clip.mp3")));
 }
 
-// Ctrl-C stops the running conversion and removes every unfinished output.
+// Ctrl-C stops the running conversion and removes every unfinished output. The input is read
+// at its own pace ("re"), so its conversion is sure to be under way when the signal comes.
 TEST(CliConvert, InterruptStopsAndRemovesPartialOutputs) {
     TTempFolder folder;
     const std::string input = folder.File("long.mkv");
-    ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=60 -f lavfi -i "
-                          "sine=duration=60 -c:v mpeg4 -q:v 10 -c:a mp2 " +
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=20 -f lavfi -i "
+                          "sine=duration=20 -c:v mpeg4 -q:v 10 -c:a mp2 " +
                           ShellQuote(input)));
     const uint64_t before = HashFile(input);
     const std::string out = folder.File("out");
-    TCliProcess cli({{"-f", "1", "-o", out, input, Clip()}});
+    TCliProcess cli({{"-f", "1", "--input-option", "re=1", "-o", out, input, Clip()}});
     // The first progress line shows the conversion under way.
     for (int i = 0; i < 3000 && !Contains(cli.ErrSoFar(), "%"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

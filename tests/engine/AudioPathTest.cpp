@@ -212,8 +212,9 @@ TEST_F(AudioPath, AsyncKeepsSamplesInStepWithTheClock) {
         const std::string output =
             Convert(c.Input, "async.wav", "vn= acodec=pcm_s16le v=3 async=" + c.Async);
         EXPECT_NEAR(DecodedSeconds(output), c.Seconds, c.Slack);
-        if (!c.Logged.empty())
+        if (!c.Logged.empty()) {
             EXPECT_GE(LinesContaining(c.Logged), c.Times);
+        }
     }
     // Without "async" the gap stays in the output's stamps instead.
     EXPECT_NEAR(EndTime(Convert("gap.mka", "gap.mkv", "acodec=mp2"), "a"), 2.5, 0.03);
