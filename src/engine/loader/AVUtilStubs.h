@@ -91,7 +91,8 @@ namespace cw {
     X(av_image_copy) \
     X(av_image_get_linesize) \
     X(av_strdup) \
-    X(av_opt_set_bin)
+    X(av_opt_set_bin) \
+    X(av_sample_fmt_is_planar)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

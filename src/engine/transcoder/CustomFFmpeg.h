@@ -326,6 +326,9 @@ protected:
     void CopyPacket(TOutStream& ost, const TInStream& ist, const AVPacket& packet);
     void VideoOut(TOutStream& ost, TInStream& ist, AVFrame* frame);
     void SubtitleOut(TOutStream& ost, TInStream& ist, AVSubtitle* subtitle, int64_t pts);
+    // Whether a decoded frame lies (partly) inside the range to convert; a sound frame that
+    // straddles an edge loses its samples outside (PacketOutput.cpp).
+    bool TrimToRange(TInStream& ist, AVFrame& frame);
     // The decoded picture before it goes to the video outputs: deinterlaced with
     // "deinterlace"; the frame hooks act here too (VideoPrepare.cpp).
     void PrepareVideoFrame(TInStream& ist, AVFrame* frame);
@@ -515,6 +518,10 @@ private:
     // Tells every bitstream filter that its stream ended and writes what it still held.
     void FlushWriteChains();
     double OutputTime(const TOutStream& ost) const;
+    // How far ost has come, in seconds of output: where its output is, or for an encoded
+    // stream whose input is already past the output length, where its input is (the encoder
+    // may still hold frames, but nothing more will reach it).
+    double ProgressTime(const TOutStream& ost, const TInStream& ist) const;
 
     // Targets.cpp
     enum class TNorm { PAL, NTSC, FILM };

@@ -125,7 +125,8 @@ void TCustomFFmpeg::RegisterInput(AVFormatContext* context, const std::string& f
     int64_t timestamp = Options_.StartTime;
     if (context->start_time != AV_NOPTS_VALUE)
         timestamp += context->start_time;
-    if (Options_.StartTime != 0) {
+    const bool seeked = Options_.StartTime != 0;
+    if (seeked) {
         // A failed seek is not fatal: reading then starts where the library left off.
         AVFormatStubs.av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD);
         Options_.StartTime = 0;
@@ -142,6 +143,7 @@ void TCustomFFmpeg::RegisterInput(AVFormatContext* context, const std::string& f
     input.TsOffset =
         Options_.CopyTimestamps ? Options_.InputTsOffset : Options_.InputTsOffset - timestamp;
     input.TsScale = Options_.InputTsScale[index];
+    input.CutBeforeStart = seeked;
     InputFiles_.push_back(input);
     if (Options_.Verbosity >= 0)
         AVFormatStubs.av_dump_format(context, int(index), ToLibFileName(fileName).c_str(), 0);

@@ -7,6 +7,7 @@
 #include "loader/AVUtilStubs.h"
 #include "log/FFmpegLogger.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -43,7 +44,62 @@ int64_t PacketDuration(const TInStream& ist, const AVPacket& packet) {
     return 0;
 }
 
+// A decoded frame's time in microseconds of the input clock (offsets applied), or
+// AV_NOPTS_VALUE.
+int64_t FrameTime(const TInStream& ist, const AVFrame& frame) {
+    const int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp
+                                                                         : frame.pts;
+    return stamp == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
+                                   : AVUtilStubs.av_rescale_q(stamp, ist.Stream->time_base, Micro);
+}
+
+// Leaves out the first count samples of an audio frame. Only the frame's view moves; its
+// buffers stay as the decoder made them.
+void DropLeadingSamples(AVFrame& frame, int count) {
+    const int bytes = AVUtilStubs.av_get_bytes_per_sample(AVSampleFormat(frame.format));
+    const bool planar = AVUtilStubs.av_sample_fmt_is_planar(AVSampleFormat(frame.format)) != 0;
+    const int channels = frame.ch_layout.nb_channels;
+    const int planes = planar ? channels : 1;
+    const int step = count * bytes * (planar ? 1 : channels);
+    for (int p = 0; p < planes; ++p) {
+        frame.extended_data[p] += step;
+        if (p < AV_NUM_DATA_POINTERS)
+            frame.data[p] = frame.extended_data[p];
+    }
+    frame.nb_samples -= count;
+}
+
 } // namespace
+
+// Decoded frames outside the range to convert are left out before they reach an encoder: at
+// the start, those an input opened at a start time read from the key frame before it; at the
+// end, those past the output length ("t"). A sound frame that straddles either edge keeps
+// only its samples inside, so the output covers the range within a sample for sound and a
+// frame for pictures, whatever the encoders hold back. False when the frame lies outside.
+bool TCustomFFmpeg::TrimToRange(TInStream& ist, AVFrame& frame) {
+    const int64_t time = FrameTime(ist, frame);
+    if (time == AV_NOPTS_VALUE)
+        return true;
+    const bool audio = ist.Decoder->codec_type == AVMEDIA_TYPE_AUDIO && frame.sample_rate > 0;
+    const int64_t end = Options_.RecordingTime == INT64_MAX ? INT64_MAX
+                                                            : Options_.StartTime + Options_.RecordingTime;
+    if (time >= end)
+        return false;
+    if (audio && end != INT64_MAX) {
+        const int64_t inside = AVUtilStubs.av_rescale(end - time, frame.sample_rate, 1000000);
+        frame.nb_samples = int(std::min<int64_t>(frame.nb_samples, inside));
+    }
+    if (time >= 0 || !InputFiles_[size_t(ist.FileIndex)].CutBeforeStart)
+        return true;
+    if (!audio)
+        return false;
+    const int64_t early = AVUtilStubs.av_rescale(-time, frame.sample_rate, 1000000);
+    if (early >= frame.nb_samples)
+        return false;
+    DropLeadingSamples(frame, int(early));
+    ist.Pts += early * 1000000 / frame.sample_rate;
+    return true;
+}
 
 double TCustomFFmpeg::SyncInputTime(const TOutStream& ost, int64_t start) const {
     return double(ost.SyncInput->Pts - start) / 1000000.0;
@@ -65,6 +121,8 @@ int TCustomFFmpeg::OutputPacket(int position, const AVPacket* packet) {
         }
         if (Options_.StartTime != 0 && ist.Pts < Options_.StartTime)
             return; // before the start time: read for the clock, not written
+        if (frame != nullptr && !TrimToRange(ist, *frame))
+            return;
         if (frame != nullptr && ist.Decoder->codec_type == AVMEDIA_TYPE_VIDEO)
             PrepareVideoFrame(ist, frame);
         for (TOutStream& ost : Tables_.OutStreams) {

@@ -53,6 +53,14 @@ double TCustomFFmpeg::OutputTime(const TOutStream& ost) const {
                                          : double(ost.LastDts) * av_q2d(ost.Stream->time_base);
 }
 
+double TCustomFFmpeg::ProgressTime(const TOutStream& ost, const TInStream& ist) const {
+    const double output = OutputTime(ost);
+    if (!ost.EncodingNeeded || Options_.RecordingTime == INT64_MAX)
+        return output;
+    const double input = double(ist.Pts - Options_.StartTime) / 1000000.0;
+    return input >= double(Options_.RecordingTime) / 1000000.0 ? std::max(output, input) : output;
+}
+
 // The input whose outputs lag furthest behind, so that the streams of an output stay abreast;
 // -1 when a frame limit is reached or no input is left to read.
 int TCustomFFmpeg::ChooseFile(TLoopState& loop) {
@@ -65,7 +73,8 @@ int TCustomFFmpeg::ChooseFile(TLoopState& loop) {
         const size_t end = std::min(first + size_t(Tables_.GroupSize), Tables_.OutStreams.size());
         for (size_t p = first; p < end; ++p) {
             const TOutStream& ost = Tables_.OutStreams[p];
-            loop.SmallestOutputTime = std::min(loop.SmallestOutputTime, OutputTime(ost));
+            const TInStream& ist = Tables_.InStreams[size_t(ost.SourceIndex)];
+            loop.SmallestOutputTime = std::min(loop.SmallestOutputTime, ProgressTime(ost, ist));
             if (limited(ost))
                 return -1;
         }
@@ -83,7 +92,7 @@ int TCustomFFmpeg::ChooseFile(TLoopState& loop) {
                 if (Options_.InputSync)
                     file = ist.FileIndex;
             }
-            const double time = OutputTime(ost);
+            const double time = ProgressTime(ost, ist);
             if (time < loop.SmallestOutputTime) {
                 loop.SmallestOutputTime = time;
                 if (!Options_.InputSync)
@@ -319,11 +328,17 @@ void TCustomFFmpeg::Run() {
     Claims_.clear();
     try {
         Transcode();
-    } catch (const std::exception& error) {
-        Log(this, llQuiet, error.what());
+    } catch (const EEngineError& error) {
         Failed_ = true;
         FailureMessage_ = error.what();
+    } catch (const std::exception& fault) {
+        // A fault of the program, not of the file; the run still ends cleanly, and the user
+        // is told it was not the file's fault.
+        Failed_ = true;
+        FailureMessage_ = std::string("Internal error: ") + fault.what();
     }
+    if (Failed_)
+        Log(this, llQuiet, FailureMessage_);
     ReleaseOpenCodecs();
     CloseAll();
     // A truncated file that looks like a finished conversion would be lost data to the user.
