@@ -388,6 +388,9 @@ protected:
     // VideoOut.cpp. How often the picture of input time inputTime (seconds) is written to
     // keep the output's frame rate ("vsync"): 0 drops it. Counts drops and duplicates.
     int VideoSyncCount(TOutStream& ost, double inputTime);
+    // Whether a gap of that length before a picture at inputTime comes from damaged time
+    // stamps rather than from the video itself.
+    bool ImplausibleGap(double inputTime, double gapSeconds) const;
     // Writes picture as frames of ost: rate keeping, crop, scale, pad and encoding.
     void EmitVideoPicture(TOutStream& ost, const TInStream& ist, const AVFrame* picture,
                           double inputTime);
@@ -511,6 +514,9 @@ private:
     void CarryOnJoinedStream(const TOutStream& from, TOutStream& to);
     void EndRun(int joinedFile);
     void CloseRunCodecs(); // the encoders and decoders of a run that ended normally
+    // Raises "No audio or video could be decoded" (naming the kinds) when a stream of the run
+    // received no packet.
+    void CheckEveryStreamWritten();
     // PacketWriting.cpp: the filter chain and the muxer behind WritePacket.
     void FilterPacket(TOutStream& ost, size_t level, AVPacket* packet);
     void ReportFilterFailure(const TOutStream& ost, const AVBSFContext& filter, int result);

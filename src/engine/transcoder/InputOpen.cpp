@@ -126,6 +126,12 @@ void TCustomFFmpeg::RegisterInput(AVFormatContext* context, const std::string& f
     if (context->start_time != AV_NOPTS_VALUE)
         timestamp += context->start_time;
     const bool seeked = Options_.StartTime != 0;
+    // Starting at or past the end would give an empty output.
+    if (seeked && context->duration != AV_NOPTS_VALUE && Options_.StartTime >= context->duration)
+        throw FFmpegException(Format("The start time %.3f s is at or past the end of the input "
+                                     "(%.3f s)",
+                                     double(Options_.StartTime) / 1e6,
+                                     double(context->duration) / 1e6));
     if (seeked) {
         // A failed seek is not fatal: reading then starts where the library left off.
         AVFormatStubs.av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD);

@@ -292,9 +292,30 @@ void TCustomFFmpeg::EndRun(int joinedFile) {
             throw FFmpegException(WriteErrorText("av_write_trailer()", result));
     }
     PrintReport(true);
+    if (!StopRequested_)
+        CheckEveryStreamWritten();
     CloseRunCodecs();
     Finished_ = !StopRequested_;
     FreeTables();
+}
+
+// A run that reached its end must have given every stream it created something: a damaged
+// input can open with streams whose packets then all fail to decode, and an output holding
+// only headers is no converted file.
+void TCustomFFmpeg::CheckEveryStreamWritten() {
+    std::string empty;
+    for (size_t p = 0; p < Tables_.OutStreams.size(); ++p) {
+        const TOutStream& ost = Tables_.OutStreams[p];
+        if (&StatsRow(ost) != &ost || ost.Written.Packets > 0)
+            continue;
+        const std::string kind = ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? "video"
+                                 : ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio"
+                                                                                          : "subtitles";
+        if (empty.find(kind) == std::string::npos)
+            empty += empty.empty() ? kind : " or " + kind;
+    }
+    if (!empty.empty())
+        throw FFmpegException("No " + empty + " could be decoded");
 }
 
 void TCustomFFmpeg::CloseRunCodecs() {

@@ -30,7 +30,20 @@ constexpr double DuplicateAbove = 1.1;
 constexpr double VariableDropBelow = -0.6;
 constexpr double VariableSkipAbove = 0.6;
 
+// A gap longer than this is filled (or skipped) only when it lies within the input's length.
+constexpr double LongGapSeconds = 60.0;
+
 } // namespace
+
+// Damaged files can put a picture days past the end of the input (a broken index). Filling
+// such a gap would repeat one picture for millions of frames, and skipping it would give an
+// output that lasts days; the picture is taken to follow the one before instead.
+bool TCustomFFmpeg::ImplausibleGap(double inputTime, double gapSeconds) const {
+    if (gapSeconds <= LongGapSeconds)
+        return false;
+    const double length = TotalDurationMs_ > 0 ? TotalDurationMs_ / 1000.0 : 0.0;
+    return length <= 0 || inputTime > length + LongGapSeconds;
+}
 
 void TCustomFFmpeg::VideoOut(TOutStream& ost, TInStream& ist, AVFrame* picture) {
     if (ost.FilterGraph)
@@ -55,7 +68,10 @@ int TCustomFFmpeg::VideoSyncCount(TOutStream& ost, double inputTime) {
                           (method < 0 && (ost.Config->File->oformat->flags & AVFMT_VARIABLE_FPS));
     const double ahead = frames - double(ost.SyncOpts);
     int count = 1;
-    if (ahead < DropBelow) {
+    if (ImplausibleGap(inputTime, ahead * q)) {
+        if (Options_.Verbosity > 2)
+            Log(this, llVerbose, Format("*** time stamp %.3f s ignored", inputTime));
+    } else if (ahead < DropBelow) {
         count = 0;
     } else if (variable) {
         if (ahead <= VariableDropBelow)

@@ -91,6 +91,7 @@ TOutStream& TCustomFFmpeg::StatsRow(const TOutStream& ost) {
 void TCustomFFmpeg::NoteWrittenPacket(TOutStream& ost, const AVPacket& packet) {
     TWrittenStats& stats = StatsRow(ost).Written;
     stats.Bytes += packet.size;
+    ++stats.Packets;
     if (!ost.EncodingNeeded)
         return; // a copied packet's side data tells of some other encoder
     ++stats.EncodedPackets;

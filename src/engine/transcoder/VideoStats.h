@@ -17,6 +17,7 @@ namespace cw {
 // mode every group writes into the first group's row, since the groups share the stream.
 struct TWrittenStats {
     int64_t Bytes = 0;          // payload bytes handed to the muxer, copied or encoded
+    int64_t Packets = 0;        // packets handed to the muxer, copied or encoded
     int32_t EncodedPackets = 0; // packets that came from the stream's own encoder
     // From the encoder's quality side data of its latest packet; -1 until one arrived.
     int32_t Lambda = -1;
