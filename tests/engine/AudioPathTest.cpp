@@ -266,11 +266,18 @@ TEST_F(AudioPath, AudioAndVideoEndTogether) {
 }
 
 // Inputs that used to crash or stop converters: no samples at all, a stream that changes its
-// rate and channels mid-way, a clock that steps back. Each converts.
-TEST_F(AudioPath, AwkwardInputsConvert) {
-    const std::string silent = Convert("silent.mkv", "silent.mp4", "vcodec=mpeg4 acodec=aac");
-    EXPECT_EQ(test::RunFfprobe(silent, "stream=nb_read_packets -count_packets -select_streams v"),
-              "nb_read_packets=5\n");
+// rate and channels mid-way, a clock that steps back. Each converts, except that a sound
+// stream without samples cannot give the output's sound stream anything: that is a failure,
+// not a converted file.
+TEST_F(AudioPath, AwkwardInputsConvertOrFailClearly) {
+    Engine.Reset();
+    ASSERT_TRUE(Engine.OpenInput(Fixture("silent.mkv"))) << Engine.LastError();
+    Engine.SetOption("vcodec", "mpeg4");
+    Engine.SetOption("acodec", "aac");
+    ASSERT_GT(Engine.OpenOutput(Folder.File("silent.mp4"), false), 0) << Engine.LastError();
+    Engine.Run();
+    EXPECT_EQ(Engine.FailureMessage(), "No audio could be decoded");
+    EXPECT_FALSE(std::filesystem::exists(Folder.File("silent.mp4")));
 
     const std::string mixed = Convert("switch.mp2", "switch.wav", "acodec=pcm_s16le ac=2 ar=44100");
     EXPECT_EQ(AudioForm(mixed), "pcm_s16le 44100 2");

@@ -303,14 +303,19 @@ void TCustomFFmpeg::EndRun(int joinedFile) {
 // input can open with streams whose packets then all fail to decode, and an output holding
 // only headers is no converted file.
 void TCustomFFmpeg::CheckEveryStreamWritten() {
+    // A frame limit of 0 asks for an output without frames (and ends the run at once).
+    if (std::find(Options_.MaxFrames.begin(), Options_.MaxFrames.end(), 0) !=
+        Options_.MaxFrames.end())
+        return;
     std::string empty;
     for (size_t p = 0; p < Tables_.OutStreams.size(); ++p) {
         const TOutStream& ost = Tables_.OutStreams[p];
+        const AVMediaType type = ost.Stream->codecpar->codec_type;
         if (&StatsRow(ost) != &ost || ost.Written.Packets > 0)
             continue;
-        const std::string kind = ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO   ? "video"
-                                 : ost.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio"
-                                                                                          : "subtitles";
+        const std::string kind = type == AVMEDIA_TYPE_VIDEO   ? "video"
+                                 : type == AVMEDIA_TYPE_AUDIO ? "audio"
+                                                              : "subtitles";
         if (empty.find(kind) == std::string::npos)
             empty += empty.empty() ? kind : " or " + kind;
     }
