@@ -72,6 +72,12 @@ std::string ErrorText(const std::string& name, int code);
 // like a file that could not be opened.
 std::string WriteErrorText(const std::string& name, int code);
 
+// Cover art and the like: a still picture that a file carries as a video stream but that is
+// not the file's video.
+inline bool IsAttachedPicture(const AVStream& stream) {
+    return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
 // "Video", "Audio", "Data", "Subtitle", "Attachment", or "Unknown".
 std::string MediaTypeName(int type);
 

@@ -262,7 +262,7 @@ TCustomFFmpeg::TStreamKinds TCustomFFmpeg::CheckInputStreamKinds(bool firstInput
         for (unsigned j = 0; j < input->nb_streams; ++j) {
             switch (input->streams[j]->codecpar->codec_type) {
             case AVMEDIA_TYPE_VIDEO:
-                kinds.Video = true;
+                kinds.Video = kinds.Video || !IsAttachedPicture(*input->streams[j]);
                 break;
             case AVMEDIA_TYPE_AUDIO:
                 kinds.Audio = true;

@@ -55,11 +55,15 @@ void TCustomFFmpeg::MapStreams() {
     std::vector<TInStream>& inputs = Tables_.InStreams;
     auto firstOf = [this](int32_t file) { return Tables_.Files[size_t(file)].FirstStream; };
 
-    // An input stream still free for an output stream of the type; in join mode only the
-    // streams of the output's own input count.
+    // An input stream that can feed an output stream of the type: cover art is never taken
+    // for a file's video.
+    auto ofType = [&](const TInStream& ist, AVMediaType type) {
+        return TypeOf(ist) == type && !IsAttachedPicture(*ist.Stream);
+    };
+    // One still free for it; in join mode only the streams of the output's own input count.
     auto fits = [&](int position, AVMediaType type, int file) {
         const TInStream& ist = inputs[size_t(position)];
-        return ist.Discard != 0 && TypeOf(ist) == type && (!JoinActive_ || ist.FileIndex == file);
+        return ist.Discard != 0 && ofType(ist, type) && (!JoinActive_ || ist.FileIndex == file);
     };
     auto automaticSource = [&](AVMediaType type, int file) {
         if (Options_.ProgramId != 0) {
@@ -87,7 +91,7 @@ void TCustomFFmpeg::MapStreams() {
         // output too.
         if (!JoinActive_)
             for (size_t position = inputs.size(); position-- > 0;)
-                if (TypeOf(inputs[position]) == type)
+                if (ofType(inputs[position], type))
                     return int(position);
         return NoStream;
     };
