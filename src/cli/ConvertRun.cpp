@@ -21,10 +21,18 @@ namespace fs = std::filesystem;
 
 enum class TOutcome { Pending, Converted, Failed, Stopped };
 
+// The engine names the file it was given (its absolute name) at the start of most messages;
+// the printer names the file as the user gave it, so the engine's name goes.
+std::string WithoutFileName(const std::string& message, const std::string& path) {
+    const std::string prefix = path + ": ";
+    return message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+}
+
 // One file of a batch. Written by the main thread while the batch is built, then by the
 // terminate handler (on the component's notification thread) under TBatch::Mutex.
 struct rTaskFile {
-    std::string Input;
+    std::string Input; // as the user gave it
+    std::string Path;  // as the engine was given it
     TOutcome Outcome = TOutcome::Pending;
 };
 
@@ -76,17 +84,17 @@ void TBatch::Add(const rInputStreamInfo& shown, const std::string& path, const r
     }
     const int index = Ravelin_.AddInput(info.FileName, job.Input);
     if (index < 0) {
-        FailNow(shown.FileName, Ravelin_.LastErrMsg());
+        FailNow(shown.FileName, WithoutFileName(Ravelin_.LastErrMsg(), path));
         return;
     }
     Tasks_.resize(std::max<size_t>(Tasks_.size(), size_t(index) + 1));
     rTaskFile& file = Tasks_[index];
-    file = {shown.FileName};
+    file = {shown.FileName, path};
     Printer_.Begin(index, shown.FileName);
     if (!Ravelin_.AddOutput(index, job.OutputPath, job.Output)) {
         // The task stays in the list without an output; its start will fail, and that
         // event is not reported a second time.
-        Printer_.Failed(shown.FileName, Ravelin_.LastErrMsg());
+        Printer_.Failed(shown.FileName, WithoutFileName(Ravelin_.LastErrMsg(), path));
         file.Outcome = TOutcome::Failed;
         AnyFailed_ = true;
     }
@@ -134,7 +142,7 @@ void TBatch::OnTerminate(int32_t index, bool finished, bool failed, const std::s
     if (outcome == TOutcome::Converted)
         Printer_.Converted(index, output);
     else if (report)
-        Printer_.Failed(shown.Input, !message.empty() ? message
+        Printer_.Failed(shown.Input, !message.empty() ? WithoutFileName(message, shown.Path)
                                      : outcome == TOutcome::Stopped
                                          ? "conversion stopped before its end"
                                          : "nothing was converted (no stream could be written)");

@@ -1,5 +1,7 @@
 #include "cli/Interrupt.h"
 
+#include "util/BlockingCalls.h"
+
 #include <atomic>
 #include <csignal>
 
@@ -16,6 +18,7 @@ extern "C" void RecordSignal(int signal) {
     // The first signal wins; a second Ctrl-C while stopping changes nothing.
     int none = 0;
     ReceivedSignal.compare_exchange_strong(none, signal);
+    InterruptBlockingCalls();
 }
 
 } // namespace
@@ -24,7 +27,9 @@ void InstallInterruptHandlers() {
     struct sigaction action {};
     action.sa_handler = RecordSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call the signal interrupts returns, so that nothing blocks on after
+    // the user asked to stop.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

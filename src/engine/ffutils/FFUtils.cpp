@@ -1,9 +1,12 @@
 // Error texts, media type names and metadata lookup.
 #include "ffutils/FFUtils.h"
 
+#include "loader/AVFormatStubs.h"
 #include "loader/AVUtilStubs.h"
+#include "unicode/LibFileIO.h"
 #include "util/Format.h"
 
+#include <cmath>
 #include <strings.h>
 #include <utility>
 
@@ -31,6 +34,7 @@ constexpr TErrorTemplate ErrorTemplates[] = {
     {AVERROR(EIO), "%s: I/O error occurred\r\n"
                    "Usually that means that input file is truncated and/or corrupted."},
     {AVERROR(ENOENT), "%s: no such file or directory"},
+    {NotARegularFile, "%s: not a regular file (a folder, a named pipe or a device)"},
 };
 
 constexpr const char* OtherErrorTemplate = "%s: Error while opening file";
@@ -55,6 +59,26 @@ std::string WriteErrorText(const std::string& name, int code) {
     if (AVUtilStubs.av_strerror(code, text, sizeof text) < 0)
         return ErrorText(name, code);
     return name + ": " + text;
+}
+
+int UprightRotation(const AVStream& stream) {
+    size_t size = 0;
+    const uint8_t* data = AVFormatStubs.av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX,
+                                                               &size);
+    if (data == nullptr || size < 9 * sizeof(int32_t))
+        return 0;
+    const auto* matrix = reinterpret_cast<const int32_t*>(data);
+    // A negative determinant mirrors the picture; such files are rare and left as they are.
+    if (int64_t(matrix[0]) * matrix[4] - int64_t(matrix[1]) * matrix[3] < 0)
+        return 0;
+    // The matrix tells the counter-clockwise angle that displays the picture right.
+    const double angle = -AVUtilStubs.av_display_rotation_get(matrix);
+    if (std::isnan(angle))
+        return 0;
+    const int quarter = int(std::lround(angle / 90.0));
+    if (std::fabs(angle - quarter * 90.0) > 1.0)
+        return 0;
+    return ((quarter % 4) + 4) % 4 * 90;
 }
 
 std::string MediaTypeName(int type) {

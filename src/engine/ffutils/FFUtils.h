@@ -78,6 +78,11 @@ inline bool IsAttachedPicture(const AVStream& stream) {
     return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
+// How far a video stream's pictures must be turned clockwise to stand upright, by its display
+// matrix: 0, 90, 180 or 270 degrees. 0 also for a matrix that mirrors or turns by another
+// angle (which is not turned).
+int UprightRotation(const AVStream& stream);
+
 // "Video", "Audio", "Data", "Subtitle", "Attachment", or "Unknown".
 std::string MediaTypeName(int type);
 

@@ -45,7 +45,8 @@ namespace cw {
     X(av_codec_get_id) \
     X(av_codec_get_tag) \
     X(avio_seek) \
-    X(av_pkt_dump_log2)
+    X(av_pkt_dump_log2) \
+    X(av_stream_get_side_data)
 
 struct TAVFormatStubs {
     CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/rational.h>
 #include <libavutil/time.h>
 #include <libavutil/avstring.h>
+#include <libavutil/display.h>
 }
 
 namespace cw {
@@ -92,7 +93,8 @@ namespace cw {
     X(av_image_get_linesize) \
     X(av_strdup) \
     X(av_opt_set_bin) \
-    X(av_sample_fmt_is_planar)
+    X(av_sample_fmt_is_planar) \
+    X(av_display_rotation_get)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -2,6 +2,7 @@
 
 #include "loader/FFmpegLoader.h"
 #include "unicode/LibFileIO.h"
+#include "util/BlockingCalls.h"
 
 namespace cw {
 
@@ -82,6 +83,11 @@ void TCustomFFmpeg::SetPreviewFlags(uint32_t flags) {
 uint32_t TCustomFFmpeg::PreviewFlags() const {
     std::lock_guard lock(PreviewLock());
     return PreviewFlags_;
+}
+
+int TCustomFFmpeg::InterruptCallback(void* transcoder) {
+    return static_cast<TCustomFFmpeg*>(transcoder)->StopRequested_.load() ||
+           BlockingCallsInterrupted();
 }
 
 void TCustomFFmpeg::RequestStop() {

@@ -497,6 +497,11 @@ private:
     void ApplyCrop(int32_t& crop, int32_t value, bool vertical);
     void LogList(const std::string& name, int first, int count, bool pixelFormats);
 
+    // The interrupt callback of every format context of the job: a blocking read or write
+    // gives up once the job is asked to stop (or the process to wind down).
+    static int InterruptCallback(void* transcoder);
+    AVIOInterruptCB InterruptHandler() { return {&TCustomFFmpeg::InterruptCallback, this}; }
+
     // InputOpen.cpp
     bool OpenInputContext(AVFormatContext*& context, const std::string& fileName,
                           AVDictionary*& demuxerOptions);

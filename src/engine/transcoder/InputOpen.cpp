@@ -58,6 +58,12 @@ float DisplayAspect(const AVStream& stream) {
 } // namespace
 
 bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
+    // The per-input tables (time-stamp scales, the loop's flags) hold this many.
+    if (InputFiles_.size() >= size_t(MaxInputFiles)) {
+        LastError_ = Format("Too many input files (at most %d)", MaxInputFiles);
+        ConsumeInputOptions();
+        return false;
+    }
     AVFormatContext* context = AVFormatStubs.avformat_alloc_context();
     if (context == nullptr)
         throw FFmpegException("avformat_alloc_context failed");
@@ -95,6 +101,7 @@ bool TCustomFFmpeg::OpenInputContext(AVFormatContext*& context, const std::strin
     context->audio_codec_id = audioId;
     context->subtitle_codec_id = subtitleId;
     context->flags |= AVFMT_FLAG_NONBLOCK;
+    context->interrupt_callback = InterruptHandler();
 
     int result =
         LibOpenInput(&context, ToLibFileName(fileName), Options_.InputFormat, &demuxerOptions);
@@ -164,9 +171,14 @@ void TCustomFFmpeg::FoldInputStream(AVStream& stream, int index) {
     };
     switch (codec.codec_type) {
     case AVMEDIA_TYPE_VIDEO: {
-        Options_.FrameHeight = codec.height;
-        Options_.FrameWidth = codec.width;
+        // Pictures stored on their side are turned upright on the way, so the output takes
+        // the size and shape they are shown with.
+        const bool sideways = UprightRotation(stream) % 180 != 0;
+        Options_.FrameHeight = sideways ? codec.width : codec.height;
+        Options_.FrameWidth = sideways ? codec.height : codec.width;
         Options_.FrameAspectRatio = DisplayAspect(stream);
+        if (sideways && Options_.FrameAspectRatio > 0)
+            Options_.FrameAspectRatio = 1.0f / Options_.FrameAspectRatio;
         if (codec.format == AV_PIX_FMT_NONE)
             codec.format = AV_PIX_FMT_YUV420P;
         Options_.FramePixFmt = codec.format;

@@ -11,26 +11,11 @@
 #include "util/PathUtils.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
 namespace cw {
 namespace {
-
-// The local file a library name stands for, or "" for a URL of some protocol ("pipe:1",
-// "udp://..."): only local files are claimed. A plain name reaches here absolute or without
-// a protocol part.
-std::string LocalFileOf(const std::string& libName) {
-    if (IsUnicodeURL(libName))
-        return FromLibFileName(libName);
-    if (libName.rfind("file:", 0) == 0)
-        return libName.substr(std::strlen("file:"));
-    const size_t colon = libName.find(':');
-    const size_t slash = libName.find('/');
-    return colon == std::string::npos || (slash != std::string::npos && slash < colon) ? libName
-                                                                                       : "";
-}
 
 // Hands the context the name it writes under, for the muxer's own messages and the report.
 void Rename(AVFormatContext* oc, const std::string& fileName) {
@@ -55,7 +40,7 @@ void TCustomFFmpeg::ClaimOutputs() {
 
 void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
     const std::string given = oc->url;
-    const std::string path = LocalFileOf(given);
+    const std::string path = LocalFilePath(given);
     if (path.empty()) {
         const int result = LibOpenIO(&oc->pb, given, AVIO_FLAG_WRITE);
         if (result < 0)

@@ -235,6 +235,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
     registered = true;
 
     SetMuxerParameters(oc, Options_);
+    oc->interrupt_callback = InterruptHandler();
     // After the parameters above, so that options the job set by name win over them.
     ApplyContextOptions(LibraryOptions_, oc, LibraryOptions_.Format, AV_OPT_FLAG_ENCODING_PARAM);
 

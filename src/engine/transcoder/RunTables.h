@@ -83,6 +83,8 @@ struct TOutStream {
     AVFilterContext* InputFilter = nullptr;
     AVFilterContext* OutputFilter = nullptr;
     int32_t FilterWidth = 0, FilterHeight = 0, FilterPixFmt = -1; // what the source takes
+    // Degrees the graph turns the pictures clockwise to stand them upright (display matrix).
+    int32_t Rotation = 0;
 
     // Audio (AudioOut.cpp). Resampler turns each decoded frame into interleaved signed 16-bit
     // samples with the encoder's channels and rate; Fifo gathers those until a whole encoder

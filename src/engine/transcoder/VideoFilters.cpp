@@ -65,6 +65,31 @@ AVFilterContext* AddScaler(AVFilterGraph* graph, const char* name, int width, in
     return scale;
 }
 
+// Appends a filter to the chain that ends at last; last becomes it.
+bool Append(AVFilterGraph* graph, const char* filter, const char* args, AVFilterContext*& last) {
+    AVFilterContext* added = nullptr;
+    if (AVFilterStubs.avfilter_graph_create_filter(&added, AVFilterStubs.avfilter_get_by_name(filter),
+                                                   nullptr, args, nullptr, graph) < 0 ||
+        AVFilterStubs.avfilter_link(last, 0, added, 0) < 0)
+        return false;
+    last = added;
+    return true;
+}
+
+// The filters that turn pictures clockwise by degrees (0, 90, 180 or 270).
+bool AppendRotation(AVFilterGraph* graph, int degrees, AVFilterContext*& last) {
+    switch (degrees) {
+    case 90:
+        return Append(graph, "transpose", "clock", last);
+    case 180:
+        return Append(graph, "hflip", nullptr, last) && Append(graph, "vflip", nullptr, last);
+    case 270:
+        return Append(graph, "transpose", "cclock", last);
+    default:
+        return true;
+    }
+}
+
 // The sink, restricted to the one pixel format the encoder takes.
 AVFilterContext* AddSink(AVFilterGraph* graph, AVPixelFormat format) {
     AVFilterContext* sink = AVFilterStubs.avfilter_graph_alloc_filter(
@@ -140,7 +165,11 @@ bool TCustomFFmpeg::BuildFilterGraph(TOutStream& ost, const TInStream& ist, int 
     const int innerWidth = enc->width - ost.PadLeft - ost.PadRight;
     const int innerHeight = enc->height - ost.PadTop - ost.PadBottom;
     AVFilterContext* last = source;
-    if (width != innerWidth || height != innerHeight) {
+    if (!AppendRotation(graph.get(), ost.Rotation, last))
+        return false;
+    const bool sideways = ost.Rotation % 180 != 0;
+    const int shownWidth = sideways ? height : width, shownHeight = sideways ? width : height;
+    if (shownWidth != innerWidth || shownHeight != innerHeight) {
         AVFilterContext* scale = AddScaler(graph.get(), "scale", innerWidth, innerHeight, flags);
         if (scale == nullptr || AVFilterStubs.avfilter_link(last, 0, scale, 0) < 0)
             return false;

@@ -52,8 +52,14 @@ void TCustomFFmpeg::SetupVideoEncoding(TOutStream& ost, TInStream& ist) {
     ost.PadRight = o.PadRight;
     ost.BaseWidth = dec->width;
     ost.BaseHeight = dec->height;
+    // Pictures stored on their side are turned upright by the filter graph, before scaling.
+    // Crop and pad options name edges of the stored picture, so with them nothing is turned.
+    const int rotation = UprightRotation(*ist.Stream);
+    ost.Rotation = ost.VideoCrop || ost.VideoPad ? 0 : rotation;
+    if (rotation != ost.Rotation)
+        Log(this, llInfo, "Pictures are not turned upright: crop and pad options are given");
 
-    if (UseFilters_) {
+    if (UseFilters_ || ost.Rotation != 0) {
         // The graph crops, scales and converts; what it hands out is already the encoder's.
         LastError_.clear();
         if (ConfigureFilters(ist, ost) < 0) {

@@ -68,11 +68,9 @@ bool IsUnicodeIO(const AVIOContext* io) {
     return io != nullptr && io->read_packet == ReadPacket;
 }
 
+// An interrupted open is not tried again: a signal that reaches it means the user wants out.
 int OpenDescriptor(const std::string& path, int flags) {
-    int descriptor;
-    do {
-        descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    } while (descriptor < 0 && errno == EINTR);
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     return descriptor < 0 ? AVERROR(errno) : descriptor;
 }
 
@@ -121,6 +119,14 @@ int CloseUnicodeIO(AVIOContext** io) {
 
 int LibOpenInput(AVFormatContext** context, const std::string& libFileName,
                  const AVInputFormat* format, AVDictionary** options) {
+    struct stat info {};
+    const std::string local = LocalFilePath(libFileName);
+    if (!local.empty() && ::stat(local.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // As the library does: a context the caller allocated is freed on failure.
+        AVFormatStubs.avformat_free_context(*context);
+        *context = nullptr;
+        return NotARegularFile;
+    }
     if (!IsUnicodeURL(libFileName))
         return AVFormatStubs.avformat_open_input(context, libFileName.c_str(), format, options);
 

@@ -13,8 +13,13 @@ extern "C" {
 // program add protocols. All file opening of the engine goes through these routines.
 namespace cw {
 
+// What LibOpenInput gives for a local name that is not a regular file (a named pipe, a
+// device, a socket, a folder): opening one could wait for ever for data that never comes.
+inline constexpr int NotARegularFile = FFERRTAG('N', 'R', 'E', 'G');
+
 // As avformat_open_input: 0 or a negative library error code. On failure *context is null
-// and nothing is left open.
+// and nothing is left open. A local name that is not a regular file is refused with
+// NotARegularFile before anything opens it.
 int LibOpenInput(AVFormatContext** context, const std::string& libFileName,
                  const AVInputFormat* format, AVDictionary** options);
 

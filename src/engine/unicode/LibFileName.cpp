@@ -68,6 +68,17 @@ bool IsUnicodeURL(const std::string& text) {
     return text.size() > prefixLength && text.compare(0, prefixLength, UnicodeURLPrefix) == 0;
 }
 
+std::string LocalFilePath(const std::string& libName) {
+    if (IsUnicodeURL(libName))
+        return FromLibFileName(libName);
+    if (libName.rfind("file:", 0) == 0)
+        return libName.substr(std::strlen("file:"));
+    const size_t colon = libName.find(':');
+    const size_t slash = libName.find('/');
+    return colon == std::string::npos || (slash != std::string::npos && slash < colon) ? libName
+                                                                                       : "";
+}
+
 std::string FromLibFileName(const std::string& text) {
     if (!IsUnicodeURL(text))
         return text;

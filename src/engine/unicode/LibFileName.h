@@ -27,4 +27,9 @@ std::string FromLibFileName(const std::string& text);
 // True when the text has the "unicode:utf8:" form.
 bool IsUnicodeURL(const std::string& text);
 
+// The local file a library name stands for, or "" for a URL of some protocol ("pipe:1",
+// "udp://..."). A plain name reaches the library absolute or without a protocol part; "file:"
+// names a local file too.
+std::string LocalFilePath(const std::string& libName);
+
 } // namespace cw
