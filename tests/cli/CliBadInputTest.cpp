@@ -1,6 +1,6 @@
-// Inputs from the wild: broken, odd or oddly named files. Each converts or fails with a
-// message naming the file, without crashing, without leaving output and without writing the
-// input.
+// Inputs from the wild: broken, odd or oddly named files. Each converts (an output whose every
+// stream holds packets) or fails with a message naming the file, without crashing, without
+// hanging, without leaving output and without writing the input.
 #include "cli/CliRunner.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sys/stat.h>
 
 namespace cw::test {
 
@@ -17,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class TExpect { Converts, Fails };
+enum class TExpect { Converts, Fails, Either };
 
 struct rCorpusCase {
     const char* Label;
@@ -25,6 +26,8 @@ struct rCorpusCase {
     std::function<bool(const std::string& path)> Make;
     TExpect Expect;
     std::string OutputCheck = {}; // ffprobe line a converted output must hold
+    std::string StreamTypes = {}; // the output's stream types, one per line, when it matters
+    double MaxSeconds = 0;        // the longest output that is right; 0: any
 };
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -108,6 +111,48 @@ bool MakeTimestampJump(const std::string& path) {
     return true;
 }
 
+// A clip whose header is damaged where a broken program or disk would damage it: count bytes
+// inverted between from and to (fixed positions, so every run sees the same file).
+bool MakeHeaderDamaged(const std::string& path, const std::string& codecs, size_t from,
+                       size_t to, unsigned seed) {
+    if (!MakeClip(path + ".whole", codecs + " -f " + fs::path(path).extension().string().substr(1)))
+        return false;
+    std::string bytes = ReadFile(path + ".whole");
+    fs::remove(path + ".whole");
+    std::mt19937 random(seed);
+    for (int i = 0; i < 12; ++i) {
+        const size_t at = from + random() % (to - from);
+        bytes[at] = static_cast<char>(~bytes[at]);
+    }
+    WriteBytes(path, bytes);
+    return true;
+}
+
+// An AVI whose video stream header says it starts an hour into the file (the demuxer gives up
+// on larger values): its pictures then carry times far past the file's 2 s.
+bool MakeAviStartingFarAway(const std::string& path) {
+    if (!MakeClip(path + ".whole", "-c:v mpeg4 -c:a mp3 -f avi"))
+        return false;
+    std::string bytes = ReadFile(path + ".whole");
+    fs::remove(path + ".whole");
+    const size_t header = bytes.find("strh");
+    if (header == std::string::npos || bytes.compare(header + 8, 4, "vids") != 0)
+        return false;
+    // dwStart, in frames: after fccType, fccHandler, dwFlags, wPriority, wLanguage,
+    // dwInitialFrames, dwScale and dwRate.
+    const size_t start = header + 8 + 28;
+    bytes.replace(start, 4, std::string("\x00\x80\x00\x00", 4)); // 32768 frames
+    WriteBytes(path, bytes);
+    return true;
+}
+
+// Cover art beside the sound, as music libraries keep it.
+bool MakeWithCoverArt(const std::string& path, const std::string& audioCodec) {
+    return RunFfmpeg("-f lavfi -i sine=duration=2 -f lavfi -i testsrc=size=64x64:duration=0.1 "
+                     "-map 0 -map 1 -frames:v 1 -c:v png -disposition:v attached_pic -c:a " +
+                     audioCodec + " " + ShellQuote(path));
+}
+
 // Test names carry the label, not the bytes of the case.
 void PrintTo(const rCorpusCase& c, std::ostream* os) {
     *os << c.Label;
@@ -135,10 +180,21 @@ TEST_P(BadInputCorpus, ConvertsOrFailsCleanly) {
     if (result.ExitCode == 0) {
         EXPECT_NE(c.Expect, TExpect::Fails) << result.Err;
         ASSERT_EQ(outputs.size(), 1u);
-        const std::string probe = RunFfprobe(out + "/" + outputs[0], "stream=codec_name,channels");
+        const std::string output = out + "/" + outputs[0];
+        const std::string probe = RunFfprobe(output, "stream=codec_name,channels");
         EXPECT_TRUE(probe.find("codec_name=") != std::string::npos) << probe;
         if (!c.OutputCheck.empty()) {
             EXPECT_TRUE(probe.find(c.OutputCheck) != std::string::npos) << probe;
+        }
+        // A converted file holds something in every stream it has.
+        const std::string packets = RunFfprobe(output, "stream=nb_read_packets -count_packets");
+        EXPECT_EQ(packets.find("nb_read_packets=0\n"), std::string::npos) << packets;
+        if (!c.StreamTypes.empty()) {
+            EXPECT_EQ(RunFfprobe(output, "stream=codec_type"), c.StreamTypes);
+        }
+        if (c.MaxSeconds > 0) {
+            const std::string duration = RunFfprobe(output, "format=duration");
+            EXPECT_LT(std::stod(duration.substr(duration.find('=') + 1)), c.MaxSeconds) << duration;
         }
     } else {
         EXPECT_EQ(result.ExitCode, 1) << result.Err;
@@ -172,6 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TExpect::Fails},
         rCorpusCase{"Mp4CutShort", "cut.mp4", MakeCutMp4, TExpect::Fails},
         rCorpusCase{"Mp4BytesFlipped", "flipped.mp4", MakeFlippedMp4, TExpect::Converts},
+        rCorpusCase{"AviHeaderDamaged", "damaged.avi",
+                    [](auto& p) { return MakeHeaderDamaged(p, "-c:v mpeg4 -c:a mp3", 16, 600, 3); },
+                    TExpect::Either},
+        rCorpusCase{"Mp4HeaderDamaged", "damaged.mp4",
+                    [](auto& p) {
+                        return MakeHeaderDamaged(p, "-c:v mpeg4 -c:a aac -movflags +faststart",
+                                                 40, 700, 5);
+                    },
+                    TExpect::Either},
+        rCorpusCase{"AviStartingFarAway", "far.avi", MakeAviStartingFarAway, TExpect::Either, "",
+                    "", 10.0},
+        rCorpusCase{"NamedPipe", "pipe.mp4",
+                    [](auto& p) { return mkfifo(p.c_str(), 0600) == 0; }, TExpect::Fails},
+        rCorpusCase{"Mp3WithCoverArt", "song.mp3",
+                    [](auto& p) { return MakeWithCoverArt(p, "libmp3lame -id3v2_version 3"); },
+                    TExpect::Converts, "", "codec_type=audio\n"},
+        rCorpusCase{"M4aWithCoverArt", "song.m4a",
+                    [](auto& p) { return MakeWithCoverArt(p, "aac"); }, TExpect::Converts, "",
+                    "codec_type=audio\n"},
         rCorpusCase{"SubtitleOnly", "subs.mkv", MakeSubtitleOnly, TExpect::Fails},
         rCorpusCase{"Mp3BothTags", "tagged.mp3", MakeTaggedMp3, TExpect::Converts},
         rCorpusCase{"Frame1x1", "tiny.mkv", [](auto& p) { return MakeFrameSize(p, "1x1"); },

@@ -134,6 +134,9 @@ std::string ReadFile(const std::string& path) {
 
 uint64_t HashFile(const std::string& path) {
     uint64_t hash = 1469598103934665603ull;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return hash; // reading a named pipe would wait for a writer
     for (unsigned char c : ReadFile(path))
         hash = (hash ^ c) * 1099511628211ull;
     return hash;
