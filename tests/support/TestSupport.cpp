@@ -1,6 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <random>
 
@@ -65,6 +70,44 @@ unsigned RandomSeed() {
                                            : std::random_device{}();
     std::printf("random seed %u (set CLIPWRIGHT_TEST_SEED=%u to repeat)\n", seed, seed);
     return seed;
+}
+
+bool SetDisplayRotation(const std::string& mp4File, int degrees) {
+    // a, b, c, d of the matrix in 16.16 fixed point; u, v stay 0 and w is 1.0 in 2.30.
+    int32_t turn[4];
+    switch (degrees) {
+    case 90:
+        std::copy_n(std::array<int32_t, 4>{0, 0x10000, -0x10000, 0}.begin(), 4, turn);
+        break;
+    case 180:
+        std::copy_n(std::array<int32_t, 4>{-0x10000, 0, 0, -0x10000}.begin(), 4, turn);
+        break;
+    case 270:
+        std::copy_n(std::array<int32_t, 4>{0, -0x10000, 0x10000, 0}.begin(), 4, turn);
+        break;
+    default:
+        return false;
+    }
+    std::string bytes;
+    {
+        std::ifstream in(mp4File, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t box = bytes.find("tkhd");
+    if (box == std::string::npos || box + 4 >= bytes.size())
+        return false;
+    // After the version and flags, the times, track id and duration (wider in version 1),
+    // two reserved words, layer, group, volume and a reserved half word.
+    const bool wide = bytes[box + 4] == 1;
+    const size_t matrix = box + 4 + 4 + (wide ? 16 : 8) + 4 + 4 + (wide ? 8 : 4) + 8 + 8;
+    const int32_t values[9] = {turn[0], turn[1], 0, turn[2], turn[3], 0, 0, 0, 0x40000000};
+    if (matrix + sizeof values > bytes.size())
+        return false;
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[matrix + size_t(i) * 4 + size_t(b)] = char(uint32_t(values[i]) >> (24 - 8 * b));
+    std::ofstream(mp4File, std::ios::binary) << bytes;
+    return true;
 }
 
 bool MakeToneFile(const std::string& fileName, double seconds) {

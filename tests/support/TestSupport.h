@@ -45,6 +45,11 @@ std::string ShellQuote(const std::string& text);
 // fresh one. Printed either way, so that a failing run can be repeated.
 unsigned RandomSeed();
 
+// Gives the first track of an MP4 file (its video, as the fixtures make them) a display matrix
+// that shows its pictures turned clockwise by degrees (90, 180 or 270), as phones store portrait
+// video. The ffmpeg tool cannot write one; the matrix in the track header is patched instead.
+bool SetDisplayRotation(const std::string& mp4File, int degrees);
+
 // Makes a WAV file of a sine tone; true on success.
 bool MakeToneFile(const std::string& fileName, double seconds);
 
