@@ -11,8 +11,9 @@ packages=(
   libavfilter-dev libswresample-dev libavdevice-dev libsdl2-dev
   # window layer
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  # tests: GoogleTest, the ffmpeg/ffprobe tools for fixtures and judging, binutils for readelf
-  googletest libgtest-dev ffmpeg binutils
+  # tests: GoogleTest, the ffmpeg/ffprobe tools for fixtures and judging, binutils for readelf,
+  # clang with its libFuzzer and sanitizer runtimes for the fuzz targets
+  googletest libgtest-dev ffmpeg binutils clang libclang-rt-14-dev
   # fonts so that offscreen Qt renders text
   fonts-dejavu-core
 )

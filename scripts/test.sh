@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Clipwright and runs every test three ways: the normal build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer build of
-# the engine (the threaded part; the window layer runs on one thread).
+# the engine (the threaded part; the window layer runs on one thread). Then each fuzz target
+# runs for a few seconds from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-for preset in default asan tsan; do
+for preset in default asan tsan fuzz; do
     cmake --preset "$preset"
     cmake --build --preset "$preset"
 done
 
-ctest --preset default
-ctest --preset asan
-ctest --preset tsan -L engine
+jobs=$(nproc)
+ctest --preset default -j "$jobs"
+ctest --preset asan -j "$jobs"
+ctest --preset tsan -L engine -j "$jobs"
+ctest --preset fuzz -j "$jobs"
