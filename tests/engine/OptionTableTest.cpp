@@ -272,14 +272,29 @@ TEST_F(Options, LogLevelByName) {
 }
 
 TEST_F(Options, FrameHooksLoadConfigureAndReportFailures) {
-    std::string hooks = test::StubFolder("hooks");
-    EXPECT_EQ(FailureOf("vhook", hooks + "libstub_frame_hook.so|-x|1"), "");
-    std::string missing = hooks + "libnothing.so";
-    EXPECT_EQ(FailureOf("vhook", missing), "Failed to add video hook function: " + missing);
-    std::string noProcess = hooks + "libstub_frame_hook_no_process.so";
-    EXPECT_EQ(FailureOf("vhook", noProcess), "Failed to add video hook function: " + noProcess);
-    std::string failing = hooks + "libstub_frame_hook.so fail";
-    EXPECT_EQ(FailureOf("vhook", failing), "Failed to add video hook function: " + failing);
+    const std::string hooks = test::StubFolder("hooks");
+    const std::string invert = hooks + "libinvert_luma_hook.so";
+    const std::string missing = hooks + "libnothing.so";
+    const std::string noProcess = hooks + "libstub_frame_hook_no_process.so";
+    const struct {
+        std::string Value;
+        std::string Logged; // at error level; empty: the hook is added
+    } cases[] = {
+        {invert + "|0|0|8|8", ""},
+        {invert, ""},
+        {missing, missing + ": cannot open shared object file: No such file or directory"},
+        {noProcess, "Failed to find Process entrypoint in " + noProcess},
+        {invert + " fail", "Failed to Configure " + invert},
+    };
+    for (const auto& c : cases) {
+        LogLines.clear();
+        const std::string failure =
+            c.Logged.empty() ? "" : "Failed to add video hook function: " + c.Value;
+        EXPECT_EQ(FailureOf("vhook", c.Value), failure);
+        if (!c.Logged.empty()) {
+            EXPECT_TRUE(Logged(llError, c.Logged)) << c.Logged;
+        }
+    }
 }
 
 TEST_F(Options, TypedSettersIgnoreUnsetValues) {

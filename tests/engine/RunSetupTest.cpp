@@ -26,7 +26,6 @@ public:
     const TRunTables& Tables() const { return Tables_; }
 };
 
-
 struct TOutput {
     std::string Name;
     TOptionList Options; // set just before the output is opened
@@ -139,7 +138,6 @@ protected:
 };
 
 TEST_F(RunSetup, FailuresNameTheirCauseReleaseTheTablesAndWriteNothing) {
-    const std::string hook = test::StubFolder("hooks") + "libstub_frame_hook.so";
     const std::string logs = Folder.File("missing-folder/stats");
     const TJob twoOutputs{{"av"}, {MpegMkv, {"out.wav", {}}}, {}};
     auto withMaps = [&](std::vector<std::string> maps) {
@@ -152,7 +150,6 @@ TEST_F(RunSetup, FailuresNameTheirCauseReleaseTheTablesAndWriteNothing) {
         TJob Job;
         std::string Failure;   // "" when the set-up succeeds
         bool Reported = false; // logged at error level after the stream mapping
-        uint32_t PreviewFlags = 0;
     } const cases[] = {
         {withMaps({"0:0", "0:1", "0:1"}), ""},
         {withMaps({"0:0", "0:1"}), "Number of stream maps must match number of output streams"},
@@ -167,12 +164,6 @@ TEST_F(RunSetup, FailuresNameTheirCauseReleaseTheTablesAndWriteNothing) {
         {{{"av"}, {{"out.mkv", {{"acodec", "copy"}, {"vn", ""}}}}, {{"vol", "256"}}}, ""},
         {{{"av"}, {{"out.mkv", {{"acodec", "copy"}, {"vn", ""}}}}, {{"vol", "512"}}},
          "-acodec copy and -vol are incompatible (frames are not decoded)"},
-        {{{"av"}, {{"out.mkv", {{"vcodec", "copy"}, {"an", ""}}}}, {{"vhook", hook}}},
-         "-vcodec copy and -vhook are incompatible (frames are not decoded)"},
-        {{{"av"}, {{"out.mkv", {{"vcodec", "copy"}, {"an", ""}}}}, {}},
-         "-vcodec copy and PostHooks are incompatible (frames are not decoded)",
-         false,
-         pfPreviewBitmap},
         {{{"v"}, {{"out.mkv", {{"vcodec", "mpeg4"}, {"pass", "1"}}}}, {{"passlogfile", logs}}},
          "Cannot write log file " + logs + "-0.log for pass-1 encoding"},
         {{{"v"}, {{"out.mkv", {{"vcodec", "mpeg4"}, {"pass", "2"}}}}, {{"passlogfile", logs}}},
@@ -188,10 +179,8 @@ TEST_F(RunSetup, FailuresNameTheirCauseReleaseTheTablesAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Failure.empty() ? "accepted case" : c.Failure);
         Prepare(c.Job, std::to_string(index++));
-        Transcoder.SetPreviewFlags(c.PreviewFlags);
         LogLines.clear();
         EXPECT_EQ(SetUpFailure(), c.Failure);
-        Transcoder.SetPreviewFlags(0);
         if (c.Failure.empty())
             continue;
         EXPECT_EQ(Logged(llError, c.Failure), c.Reported);
@@ -202,6 +191,55 @@ TEST_F(RunSetup, FailuresNameTheirCauseReleaseTheTablesAndWriteNothing) {
         // Files are created just before their headers, after every check above.
         for (const std::string& name : OutputNames)
             EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    }
+}
+
+// A previewer that is never asked to show anything: its factory only has to exist.
+class TIdlePreviewer : public TPreviewer {
+    void PaintFrame(const TBitmap24&, int32_t, int64_t) override {}
+};
+
+TEST_F(RunSetup, VideoCopyIsRefusedOnlyByHooksAndPreviewsThatWouldGetPictures) {
+    const std::string hook = test::StubFolder("hooks") + "libinvert_luma_hook.so";
+    const std::string custom =
+        "-vcodec copy and CustomHook are incompatible (frames are not decoded)";
+    const std::string vhook = "-vcodec copy and -vhook are incompatible (frames are not decoded)";
+    const std::string post = "-vcodec copy and PostHooks are incompatible (frames are not decoded)";
+    struct Case {
+        const char* Name;
+        TOptionList RunOptions;
+        bool CustomHook, BitmapNotify, WindowLayer;
+        uint32_t PreviewFlags;
+        std::string Failure;
+    } const cases[] = {
+        {"custom hook", {}, true, false, false, 0, custom},
+        {"custom hook and vhook", {{"vhook", hook}}, true, false, false, 0, custom},
+        {"vhook", {{"vhook", hook}}, false, false, false, 0, vhook},
+        {"preview bitmap", {}, false, true, false, pfPreviewBitmap, post},
+        {"preview bitmap nobody takes", {}, false, false, false, pfPreviewBitmap, ""},
+        {"preview window", {}, false, false, true, pfPreviewWindow, post},
+        {"preview window without a window layer", {}, false, false, false, pfPreviewWindow, ""},
+        {"a notification without its flag", {}, false, true, true, 0, ""},
+        {"deinterlace", {{"deinterlace", ""}}, false, false, false, 0, ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prepare({{"v"}, {{"out.mkv", {{"vcodec", "copy"}}}}, c.RunOptions},
+                "copy" + std::to_string(index++));
+        Transcoder.SetPreviewFlags(c.PreviewFlags);
+        if (c.CustomHook)
+            Transcoder.SetCustomHookNotify(
+                [](TCustomFFmpeg&, TBitmap24&, int32_t, int64_t, bool&, bool&) {});
+        if (c.BitmapNotify)
+            Transcoder.SetPreviewBitmapNotify([](TCustomFFmpeg&, TBitmap24&, int32_t, int64_t) {});
+        if (c.WindowLayer)
+            InstallPreviewerFactory([] { return std::make_unique<TIdlePreviewer>(); });
+        EXPECT_EQ(SetUpFailure(), c.Failure);
+        InstallPreviewerFactory({});
+        Transcoder.SetCustomHookNotify(nullptr);
+        Transcoder.SetPreviewBitmapNotify(nullptr);
+        Transcoder.SetPreviewFlags(0);
     }
 }
 

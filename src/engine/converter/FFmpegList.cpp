@@ -67,10 +67,8 @@ void TFFmpegList::ResumeAll() {
 }
 
 void TFFmpegList::SetPreviewBit(uint32_t bit, bool on) {
-    for (TFFmpeg* task : Snapshot()) {
-        const uint32_t flags = task->PreviewFlags();
-        task->SetPreviewFlags(on ? flags | bit : flags & ~bit);
-    }
+    for (TFFmpeg* task : Snapshot())
+        task->ChangePreviewFlags(on ? bit : 0, on ? 0 : bit);
 }
 
 void TFFmpegList::SetPreviewAll(bool on) {

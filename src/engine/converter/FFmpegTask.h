@@ -16,19 +16,6 @@
 
 namespace cw {
 
-// What a before-hook handler decides for one frame: run the frame hooks on it, skip it, or
-// stop hooking for the rest of the job.
-enum THookAction { haContinue, haIgnore, haStop };
-
-class TFFmpeg;
-
-// Notifications a task raises on its worker thread besides progress and termination.
-using TBeforeHookNotify = std::function<void(TFFmpeg& task, int64_t pts, THookAction& action)>;
-using TCustomHookNotify = std::function<void(TFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber,
-                                             int64_t pts, bool& update, bool& stopHook)>;
-using TPreviewBitmapNotify =
-    std::function<void(TFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber, int64_t pts)>;
-
 // How the frame hooks of a job are gated; the output record picks exactly one.
 enum class THookMode {
     Ranges, // within the hook ranges (all frames when there are none)
@@ -78,7 +65,6 @@ public:
     void ApplyOptionLines(const std::string& text, TOptionPass pass);
 
     THookMode HookMode() const { return HookMode_; }
-    const std::vector<THookRange>& HookRanges() const { return HookRanges_; }
 
     // --- Control (FFmpegTask.cpp)
     // Runs the task once. Threaded: on a new worker thread at priority, returning at once;
@@ -103,16 +89,6 @@ public:
     // Stops a running conversion and joins its worker. Called by the destructor and by the
     // owner before it frees tasks; never from the task's own worker.
     void Halt();
-
-    // --- Notifications the component installs (the hooks fire from the video path)
-    void SetBeforeHookNotify(TBeforeHookNotify notify) { BeforeHookNotify_ = std::move(notify); }
-    void SetCustomHookNotify(TCustomHookNotify notify) { CustomHookNotify_ = std::move(notify); }
-    void SetPreviewBitmapNotify(TPreviewBitmapNotify notify) {
-        PreviewBitmapNotify_ = std::move(notify);
-    }
-    const TBeforeHookNotify& BeforeHookNotify() const { return BeforeHookNotify_; }
-    const TCustomHookNotify& CustomHookNotify() const { return CustomHookNotify_; }
-    const TPreviewBitmapNotify& PreviewBitmapNotify() const { return PreviewBitmapNotify_; }
 
 private:
     enum class TState { Idle, Running, Terminated };
@@ -139,15 +115,11 @@ private:
     TInputOptions InputOptions_;
     TOutputOptions OutputOptions_;
     THookMode HookMode_ = THookMode::Ranges;
-    std::vector<THookRange> HookRanges_;
-    TBeforeHookNotify BeforeHookNotify_;
-    TCustomHookNotify CustomHookNotify_;
-    TPreviewBitmapNotify PreviewBitmapNotify_;
 
     mutable std::mutex ControlMutex_;
-    TState State_ = TState::Idle;            // guarded by ControlMutex_
-    bool WorkerActive_ = false;              // guarded: a worker thread is converting
-    std::unique_ptr<TEngineThread> Worker_;  // guarded; joined by Halt
+    TState State_ = TState::Idle;           // guarded by ControlMutex_
+    bool WorkerActive_ = false;             // guarded: a worker thread is converting
+    std::unique_ptr<TEngineThread> Worker_; // guarded; joined by Halt
 };
 
 } // namespace cw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transcoder/BuiltinPresets.h" // TOptionsPreset, the row type of the preset table
+#include "transcoder/FrameHooks.h"     // THookRange
 
 #include <cstdint>
 #include <string>
@@ -121,13 +122,6 @@ std::vector<TOptionLine> SplitOptionLines(const std::string& text);
 
 // The pass that applies a line of that name.
 TOptionPass OptionLinePass(const std::string& name);
-
-// A time range, in microseconds of the input's clock, within which frame hooks run.
-struct THookRange {
-    int64_t Start = 0;
-    int64_t End = 0;
-    bool operator==(const THookRange&) const = default;
-};
 
 // Reads "start-end" pairs in milliseconds separated by commas. A side that is not a decimal
 // integer counts as -1 ms; a pair is kept only when end >= start and end >= 0. The result is

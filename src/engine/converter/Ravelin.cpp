@@ -128,7 +128,6 @@ bool TCustomRavelin::AddOutputTask(int index, const std::string& fileName,
         int result;
         if (options != nullptr) {
             task.ApplyOutputOptions(*options, fileName);
-            RouteHooks(task);
             result = task.OpenOutput(fileName, options->FirstInputOnly);
         } else {
             task.ResetOutputOptions();
@@ -148,26 +147,34 @@ bool TCustomRavelin::AddOutputTask(int index, const std::string& fileName,
 }
 
 void TCustomRavelin::InstallNotifications(TFFmpeg& task) {
-    task.SetPreviewBitmapNotify([this](TFFmpeg& t, TBitmap24& bitmap, int32_t frame, int64_t pts) {
-        DoPreviewBitmap(t, bitmap, frame, pts);
-    });
     task.SetProgressNotify([this](TCustomFFmpeg& t, const TProgressInfo& progress) {
         DoProgress(static_cast<TFFmpeg&>(t), progress);
     });
     task.SetTerminateNotify([this](TCustomFFmpeg& t) { DoTerminate(static_cast<TFFmpeg*>(&t)); });
 }
 
-// Exactly one hook gate is active; the range gate needs no notification.
+// Done as the task starts, when the events are settled: a notification is routed only to an
+// assigned event, so that a hook or preview nobody handles neither costs a conversion of every
+// picture nor stands in the way of stream copy. Exactly one hook gate is active; the range
+// gate needs no notification.
 void TCustomRavelin::RouteHooks(TFFmpeg& task) {
     task.SetCustomHookNotify(nullptr);
     task.SetBeforeHookNotify(nullptr);
-    if (task.HookMode() == THookMode::Custom)
-        task.SetCustomHookNotify(
-            [this](TFFmpeg& t, TBitmap24& bitmap, int32_t frame, int64_t pts, bool& update,
-                   bool& stopHook) { DoCustomHook(t, bitmap, frame, pts, update, stopHook); });
-    else if (task.HookMode() == THookMode::Before)
-        task.SetBeforeHookNotify(
-            [this](TFFmpeg& t, int64_t pts, THookAction& action) { DoBeforeHook(t, pts, action); });
+    task.SetPreviewBitmapNotify(nullptr);
+    if (task.HookMode() == THookMode::Custom && OnCustomHook_)
+        task.SetCustomHookNotify([this](TCustomFFmpeg& t, TBitmap24& bitmap, int32_t frame,
+                                        int64_t pts, bool& update, bool& stopHook) {
+            DoCustomHook(static_cast<TFFmpeg&>(t), bitmap, frame, pts, update, stopHook);
+        });
+    else if (task.HookMode() == THookMode::Before && OnBeforeHook_)
+        task.SetBeforeHookNotify([this](TCustomFFmpeg& t, int64_t pts, THookAction& action) {
+            DoBeforeHook(static_cast<TFFmpeg&>(t), pts, action);
+        });
+    if (OnPreviewBitmap_)
+        task.SetPreviewBitmapNotify(
+            [this](TCustomFFmpeg& t, TBitmap24& bitmap, int32_t frame, int64_t pts) {
+                DoPreviewBitmap(static_cast<TFFmpeg&>(t), bitmap, frame, pts);
+            });
 }
 
 void TCustomRavelin::Start(int concurrency) {
@@ -214,6 +221,8 @@ void TCustomRavelin::StartNext() {
         try {
             TFFmpeg& task = Tasks_.Items(index);
             task.SetProgressIntervalUs(int64_t(ProgressInterval_) * 1000);
+            if (!task.Running() && !task.Terminated())
+                RouteHooks(task);
             accepted = task.Start(threaded, ThreadPriority_);
         } catch (...) {
             std::lock_guard lock(ScheduleMutex_);
@@ -313,7 +322,9 @@ void TCustomRavelin::DoPreviewBitmap(TFFmpeg& task, TBitmap24& bitmap, int32_t f
                                      int64_t pts) {
     if (!OnPreviewBitmap_)
         return;
-    std::lock_guard handOver(PreviewHandOver_);
+    // Served while waiting: on the main thread (a task run without workers) another task's
+    // worker may hold the hand-over and wait for the main thread.
+    auto handOver = LockServingMainThread(PreviewHandOver_);
     SyncCall([&] { OnPreviewBitmap_(task.TaskIndex(), bitmap, frameNumber, pts); });
 }
 

@@ -178,14 +178,14 @@ void TFFmpeg::ApplyInfoFields(const TStreamInfo& info) {
 
 // Only one gate applies; the component routes the matching notification afterwards.
 void TFFmpeg::ApplyHookMode(const TOutputOptions& options) {
-    HookRanges_.clear();
+    SetHookRanges({});
     if (options.CustomHook) {
         HookMode_ = THookMode::Custom;
     } else if (options.BeforeHook) {
         HookMode_ = THookMode::Before;
     } else {
         HookMode_ = THookMode::Ranges;
-        HookRanges_ = ParseHookRanges(options.HookRanges);
+        SetHookRanges(ParseHookRanges(options.HookRanges));
     }
 }
 

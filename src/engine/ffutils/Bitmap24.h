@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace cw {
@@ -33,7 +34,12 @@ public:
     uint8_t* Bits() { return Pixels_.empty() ? nullptr : Pixels_.data(); }
     const uint8_t* Bits() const { return Pixels_.empty() ? nullptr : Pixels_.data(); }
 
+    // Held while a handler draws on the bitmap (the engine calls the custom hook with it
+    // held); a handler that lets another thread read or draw on the same bitmap takes it there.
+    std::mutex& CanvasLock() const { return CanvasLock_; }
+
 private:
+    mutable std::mutex CanvasLock_;
     int Width_ = 0;
     int Height_ = 0;
     int Stride_ = 0;

@@ -79,6 +79,7 @@ namespace cw {
     X(av_frame_unref) \
     X(av_frame_get_buffer) \
     X(av_frame_make_writable) \
+    X(av_frame_is_writable) \
     X(av_audio_fifo_write) \
     X(av_audio_fifo_read) \
     X(av_audio_fifo_size) \

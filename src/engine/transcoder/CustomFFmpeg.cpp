@@ -6,11 +6,6 @@
 
 namespace cw {
 
-std::mutex& PreviewLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 TCustomFFmpeg::TCustomFFmpeg() {
     InitOptionContexts(LibraryOptions_);
 }
@@ -38,6 +33,7 @@ void TCustomFFmpeg::Reset() {
     Failed_ = false;
     FailureMessage_.clear();
     UsingFrameHooks_ = false;
+    SetHookRanges({});
     JoinActive_ = false;
     UseFilters_ = false;
     KeepExistingFiles_ = false;
@@ -46,8 +42,9 @@ void TCustomFFmpeg::Reset() {
     LibraryOptionsCreated_ = true;
 }
 
-// Releases what the previous job holds: codecs and run tables, open files, hooks and the
-// library option contexts. Codecs are closed before the outputs that own encoder contexts.
+// Releases what the previous job holds: codecs and run tables, open files, the hook and
+// preview state and the library option contexts. Codecs are closed before the outputs that
+// own encoder contexts.
 void TCustomFFmpeg::ReleaseJob() {
     ReleaseOpenCodecs();
     FreeTables();
@@ -57,7 +54,7 @@ void TCustomFFmpeg::ReleaseJob() {
         LibCloseInput(&input.Context);
     InputFiles_.clear();
     InputDecoders_.clear();
-    FrameHooks_.Release();
+    ReleaseHookState();
     if (LibraryOptionsCreated_) {
         FreeOptionContexts(LibraryOptions_);
         LibraryOptionsCreated_ = false;
@@ -73,16 +70,6 @@ void TCustomFFmpeg::CloseAll() {
 
 bool TCustomFFmpeg::OfferLibraryOption(const std::string& name, const std::string& value) {
     return LibraryOptionsCreated_ && SetLibraryOption(LibraryOptions_, name, value);
-}
-
-void TCustomFFmpeg::SetPreviewFlags(uint32_t flags) {
-    std::lock_guard lock(PreviewLock());
-    PreviewFlags_ = flags;
-}
-
-uint32_t TCustomFFmpeg::PreviewFlags() const {
-    std::lock_guard lock(PreviewLock());
-    return PreviewFlags_;
 }
 
 int TCustomFFmpeg::InterruptCallback(void* transcoder) {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "ffutils/FFUtils.h"
+#include "ffutils/HookConverter.h"
 #include "transcoder/FFmpegException.h"
 #include "transcoder/FrameHooks.h"
 #include "transcoder/InputFile.h"
 #include "transcoder/OptionState.h"
 #include "transcoder/OutputStream.h"
+#include "transcoder/Previewer.h"
 #include "transcoder/RunTables.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -49,8 +52,20 @@ struct TProgressInfo {
 // Notifications a run raises on its own thread. The converter component installs them.
 using TProgressNotify = std::function<void(TCustomFFmpeg& task, const TProgressInfo& progress)>;
 using TTerminateNotify = std::function<void(TCustomFFmpeg& task)>;
+// Per decoded picture, when frame hooks are in use: whether they run on it (action).
+using TBeforeHookNotify =
+    std::function<void(TCustomFFmpeg& task, int64_t pts, THookAction& action)>;
+// Per decoded picture, as a bitmap the handler may change (then update copies it back into
+// the picture); stopHook ends the custom hook for the rest of the run.
+using TCustomHookNotify =
+    std::function<void(TCustomFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber, int64_t pts,
+                       bool& update, bool& stopHook)>;
+// At most every 100 ms, an encoded picture as a bitmap; only read, and only during the call.
+using TPreviewBitmapNotify =
+    std::function<void(TCustomFFmpeg& task, TBitmap24& bitmap, int32_t frameNumber, int64_t pts)>;
 
-// The one lock around preview flags and the preview window, shared by all transcoders.
+// The one lock around preview flags and previewers, shared by all transcoders (the scheme is
+// described in PostHook.cpp).
 std::mutex& PreviewLock();
 
 // The transcoder engine: the conversion logic of a command-line converter as an object.
@@ -80,7 +95,9 @@ std::mutex& PreviewLock();
 //   VideoSetup.cpp     the video part of SetupEncoding: bands, scaler, temporary picture
 //   VideoFilters.cpp   the "vfilters" graph: building, feeding, draining
 //   VideoOut.cpp       VideoOut: frame rate keeping, crop, scale, pad, encoding
-//   VideoPrepare.cpp   PrepareVideoFrame: deinterlacing (and the frame hooks' place)
+//   VideoPrepare.cpp   PrepareVideoFrame: hook gating, the hook picture, deinterlacing, hooks
+//   CustomHook.cpp     RunCustomHook: the custom-hook notification on a bitmap of the picture
+//   PostHook.cpp       PostHook, the preview flags and the previewer under PreviewLock
 //   VideoPictures.cpp  crop, pad and deinterlace on the picture planes
 //   SubtitleOut.cpp    SubtitleOut
 //   AudioOut.cpp       the audio path: resampling, keeping in step, encoder frames
@@ -139,8 +156,12 @@ public:
     void SetVerbosity(int32_t verbosity);
     void AddMetadata(const std::string& key, const std::string& value);
     bool SetLibraryOptionInt(const std::string& name, int32_t value);
-    // Under PreviewLock; clearing pfPreviewWindow closes the preview window.
+    // Safe from any thread, also while the task runs (PostHook.cpp). Clearing
+    // pfPreviewWindow closes the preview window; the caller must hold no lock the main thread
+    // may wait for, since the window is closed there.
     void SetPreviewFlags(uint32_t flags);
+    // Sets and clears bits in one step, so that a bit the run clears meanwhile stays cleared.
+    void ChangePreviewFlags(uint32_t set, uint32_t clear);
 
     // --- Targets and presets (Targets.cpp, Presets.cpp)
     // name: "vcd", "svcd", "dvd", "dv", "dv50"; norm: "pal", "ntsc", "film" or anything else
@@ -224,6 +245,19 @@ public:
     // How often the run reports progress; the last report comes at the end regardless.
     void SetProgressIntervalUs(int64_t interval) { ProgressIntervalUs_ = interval; }
     int64_t ProgressIntervalUs() const { return ProgressIntervalUs_; }
+    // The frame hooks' notifications; set while the transcoder is idle. The run removes the
+    // custom hook when it asks to stop or its pictures cannot be converted.
+    void SetBeforeHookNotify(TBeforeHookNotify notify) { BeforeHookNotify_ = std::move(notify); }
+    void SetCustomHookNotify(TCustomHookNotify notify) { CustomHookNotify_ = std::move(notify); }
+    void SetPreviewBitmapNotify(TPreviewBitmapNotify notify) {
+        PreviewBitmapNotify_ = std::move(notify);
+    }
+    const TBeforeHookNotify& BeforeHookNotify() const { return BeforeHookNotify_; }
+    const TCustomHookNotify& CustomHookNotify() const { return CustomHookNotify_; }
+    const TPreviewBitmapNotify& PreviewBitmapNotify() const { return PreviewBitmapNotify_; }
+    // The time ranges within which frame hooks run (sorted by end); none: every picture.
+    void SetHookRanges(std::vector<THookRange> ranges);
+    const std::vector<THookRange>& HookRanges() const { return HookRanges_; }
 
     // --- State
     const TOptionState& Options() const { return Options_; }
@@ -257,8 +291,26 @@ protected:
     bool KeepExistingFiles_ = false;
     std::vector<TOutputClaim> Claims_;
     TFrameHookList FrameHooks_;
-    bool UsingFrameHooks_ = false;
-    uint32_t PreviewFlags_ = 0; // guarded by PreviewLock()
+    bool UsingFrameHooks_ = false; // "vhook" added a hook; a stop of hooking clears it
+
+    // --- Frame hooks and preview. Set while idle, then used by the run's thread only, except
+    // where a lock is named.
+    TBeforeHookNotify BeforeHookNotify_;
+    TCustomHookNotify CustomHookNotify_;
+    TPreviewBitmapNotify PreviewBitmapNotify_;
+    std::vector<THookRange> HookRanges_;
+    size_t HookRangeIndex_ = 0;
+    int32_t FrameCounter_ = 0; // pictures PrepareVideoFrame saw in this run
+    THookAction HookAction_ = haContinue;
+    // The hook picture: the copy hooks work on, reused while no encoder still holds it.
+    AVFrame* HookPicture_ = nullptr;
+    THookConverter CustomHookConverter_;
+    THookConverter PreviewConverter_;
+    int64_t LastPreviewTime_ = 0;           // av_gettime of the last preview
+    uint32_t PreviewFlags_ = 0;             // guarded by PreviewLock()
+    std::unique_ptr<TPreviewer> Previewer_; // guarded by PreviewLock()
+    bool PreviewerInUse_ = false;           // guarded: PostHook has borrowed Previewer_
+    bool DiscardPreviewer_ = false;         // guarded: free Previewer_ when it comes back
     std::atomic<bool> StopRequested_{false};
     mutable std::mutex PauseMutex_;
     std::condition_variable PauseChanged_;
@@ -330,8 +382,35 @@ protected:
     // straddles an edge loses its samples outside (PacketOutput.cpp).
     bool TrimToRange(TInStream& ist, AVFrame& frame);
     // The decoded picture before it goes to the video outputs: deinterlaced with
-    // "deinterlace"; the frame hooks act here too (VideoPrepare.cpp).
+    // "deinterlace", then given to the custom hook or the video hooks when they run on it.
+    // Whatever changes it, frame becomes a reference to the processed copy (VideoPrepare.cpp).
     void PrepareVideoFrame(TInStream& ist, AVFrame* frame);
+    // Asks the before-hook notification or the hook ranges whether hooks run on this picture.
+    void DecideHookAction(int64_t pts);
+    // The picture hooks work on, made from frame: the hook picture (deinterlaced or copied),
+    // frame itself when nothing writes and deinterlacing failed, or none when no hook picture
+    // can be had (logged). deinterlaced tells whether the result was deinterlaced.
+    AVFrame* PrepareHookPicture(AVFrame* frame, bool hooksWrite, bool& deinterlaced);
+    bool ObtainHookPicture(const AVFrame& frame);
+    // CustomHook.cpp: the custom-hook notification on a bitmap of picture, which gets the
+    // changes back when the handler asks for it; stops the custom hook on failure.
+    void RunCustomHook(AVFrame& picture, int64_t pts);
+    bool CallCustomHook(TBitmap24& bitmap, int64_t pts, bool& stopHook);
+    bool CopyBitmapBack(AVFrame& picture);
+    // PostHook.cpp: after a picture went to the encoder, the preview bitmap or the preview
+    // window get it, at most once per preview interval.
+    void PostHook(const AVFrame& picture, const AVCodecContext& enc);
+    struct TPreviewTurn;
+    TPreviewTurn BeginPreview();
+    uint32_t ShowPreviewBitmap(const AVFrame& picture, int64_t pts);
+    uint32_t ShowPreviewWindow(const AVFrame& picture, int64_t pts, TPreviewTurn& turn);
+    void EndPreview(TPreviewTurn& turn, uint32_t failed);
+    // Under PreviewLock: stores flags; returns the previewer to free once the lock is released.
+    std::unique_ptr<TPreviewer> StorePreviewFlags(uint32_t flags);
+    // Whether the preview flags name a preview that can be shown (StreamMapping.cpp).
+    bool PostHooksCanRun() const;
+    // Frees the hook picture, the hook entries, the converters and the previewer.
+    void ReleaseHookState();
     void EncodeFrame(TOutStream& ost, AVFrame* frame); // none: drains the encoder
     void DrainEncoders(int position);
     // Blocks while the run is paused; returns at once when it is not.
@@ -399,8 +478,6 @@ protected:
     bool FormatVideoPicture(TOutStream& ost, const TInStream& ist, const AVFrame* picture,
                             AVFrame* final);
     bool PictureFailure(const char* text);
-    // VideoPrepare.cpp: replaces frame by its deinterlaced copy ("deinterlace").
-    void DeinterlacePicture(AVFrame* frame);
 
     // --- The audio path (AudioOut.cpp), on the task's thread; raises FFmpegException.
     // Takes one decoded frame of ist to the encoder of ost: converts it to the encoder's

@@ -228,7 +228,7 @@ void TCustomFFmpeg::VideoStatsFileOption(const std::string&, const std::string& 
 }
 
 void TCustomFFmpeg::FrameHookOption(const std::string&, const std::string& value) {
-    if (FrameHooks_.Add(SplitHookWords(value)) != 0)
+    if (FrameHookAdd(FrameHooks_, SplitHookWords(value)) != 0)
         throw FFmpegException("Failed to add video hook function: " + value);
     UsingFrameHooks_ = true;
 }

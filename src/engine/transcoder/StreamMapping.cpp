@@ -229,11 +229,15 @@ void TCustomFFmpeg::SetupStreamCopy(TOutStream& ost, const TInStream& ist) {
             enc->block_align = 0;
         break;
     case AVMEDIA_TYPE_VIDEO:
-        // No custom-hook notification exists yet, so only the other two can stand in the way.
+        // Only what would really get pictures stands in the way: a preview flag without a
+        // notification or a window to serve it shows nothing.
+        if (CustomHookNotify_)
+            throw FFmpegException(
+                "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
         if (UsingFrameHooks_)
             throw FFmpegException(
                 "-vcodec copy and -vhook are incompatible (frames are not decoded)");
-        if (PreviewFlags() != 0)
+        if (PostHooksCanRun())
             throw FFmpegException(
                 "-vcodec copy and PostHooks are incompatible (frames are not decoded)");
         enc->pix_fmt = dec->pix_fmt;

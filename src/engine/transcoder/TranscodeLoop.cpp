@@ -352,6 +352,11 @@ void TCustomFFmpeg::Run() {
     Failed_ = false;
     FailureMessage_.clear();
     Claims_.clear();
+    // The hooks' decisions and the preview clock start afresh with each run.
+    FrameCounter_ = 0;
+    HookAction_ = haContinue;
+    HookRangeIndex_ = 0;
+    LastPreviewTime_ = 0;
     try {
         Transcode();
     } catch (const EEngineError& error) {

@@ -130,7 +130,7 @@ void TCustomFFmpeg::EmitVideoPicture(TOutStream& ost, const TInStream& ist, cons
             return;
         final->pts = ost.SyncOpts;
         EncodeFrame(ost, final.get());
-        // The post hooks (preview bitmap, preview window) take each written frame here.
+        PostHook(*final, *enc);
         ++ost.SyncOpts;
         ++ost.FrameNumber;
     }
