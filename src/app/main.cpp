@@ -1,6 +1,7 @@
 #include "GuiSyncDispatcher.h"
 #include "UnitConst.h"
 #include "frmMain.h"
+#include "frmPreviewer.h"
 
 #include "util/SyncCall.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf8(cw::kAppTitle));
     cw::DeclareMainThread();
     cw::InstallGuiSyncDispatcher();
+    cw::InstallPreviewerFactory(cw::CreateFormPreviewer);
 
     int result;
     {
@@ -19,6 +21,7 @@ int main(int argc, char* argv[]) {
         result = QApplication::exec();
     }
     // Workers are gone with the window; later calls must not reach a dead event loop.
+    cw::InstallPreviewerFactory({});
     cw::RemoveGuiSyncDispatcher();
     return result;
 }
