@@ -91,7 +91,8 @@ namespace cw {
     X(av_image_copy) \
     X(av_image_get_linesize) \
     X(av_strdup) \
-    X(av_opt_set_bin)
+    X(av_opt_set_bin) \
+    X(av_image_alloc)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)
