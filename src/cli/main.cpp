@@ -4,6 +4,7 @@
 #include "cli/CliSettings.h"
 #include "cli/ConvertRun.h"
 #include "cli/Interrupt.h"
+#include "cli/PlayRun.h"
 #include "cli/ProbeReport.h"
 #include "cli/ProgressPrinter.h"
 #include "job/FormatPresets.h"
@@ -68,6 +69,8 @@ int RunAction(const rCliOptions& options) {
         return 0;
     case TCliAction::Probe:
         return LoadConverterLibraries() ? ProbeFiles(options.Files, stdout, stderr) : 1;
+    case TCliAction::Play:
+        return PlayFile(options.Files.front());
     case TCliAction::Convert:
         break;
     }
