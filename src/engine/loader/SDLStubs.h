@@ -49,8 +49,7 @@ namespace cw {
     X(SDL_RenderDrawLine) \
     X(SDL_RenderPresent) \
     X(SDL_RenderReadPixels) \
-    X(SDL_WaitEvent) \
-    X(SDL_PushEvent) \
+    X(SDL_PollEvent) \
     X(SDL_EventState) \
     X(SDL_AddTimer) \
     X(SDL_RemoveTimer) \

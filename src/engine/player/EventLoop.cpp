@@ -5,6 +5,7 @@
 #include "log/FFmpegLogger.h"
 #include "player/Clocks.h"
 #include "player/PictureGeometry.h"
+#include "player/PlaybackEvents.h"
 #include "player/PlayContext.h"
 #include "player/Player.h"
 #include "player/PositionReport.h"
@@ -12,6 +13,7 @@
 #include "player/Waveform.h"
 #include "util/SyncCall.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -22,10 +24,9 @@ namespace {
 // The size of a window of the player's own when neither the caller nor the video gives one.
 constexpr int DefaultWidth = 640, DefaultHeight = 480;
 
-Uint32 SDLCALL RefreshTimer(Uint32, void* serial) {
-    PushPlaybackEvent(RefreshEvent, uint32_t(reinterpret_cast<uintptr_t>(serial)));
-    return 0; // once
-}
+// SDL's window events (keys, resizing, exposure) are looked at this often while the playback's
+// own events come at once.
+constexpr std::chrono::milliseconds WindowPollInterval{10};
 
 std::string BaseName(const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');
@@ -45,9 +46,11 @@ private:
     bool OpenSurface();
     // Sizes and shows the surface once the file is known.
     void ShowSurface();
-    // Handles one event; false once the playback is to close.
+    // Handles one of the playback's events; false once the playback is to close.
+    bool Handle(TPlaybackEvent event);
+    // Handles SDL's pending window events; false once the window has been closed.
+    bool PumpWindowEvents();
     bool Dispatch(const SDL_Event& event);
-    bool Ours(const SDL_Event& event) const { return uint32_t(event.user.code) == Context_.Serial; }
     void Close();
 
     void Refresh();
@@ -133,14 +136,43 @@ void TPlayLoop::Run() {
     if (playing) {
         ShowSurface();
         Player_.PostState(psPlay);
-        SDL_Event event;
-        while (!Context_.QuitRequested.load() && SDLStubs.SDL_WaitEvent(&event) == 1 &&
-               Dispatch(event)) {
+        for (bool going = true; going && !Context_.QuitRequested.load();) {
+            TPlaybackEvent event;
+            if (Context_.Events.Take(event, WindowPollInterval))
+                going = Handle(event);
+            going = going && PumpWindowEvents();
         }
     }
     Close();
     if (playing)
         Player_.PostState(psStop);
+}
+
+bool TPlayLoop::Handle(TPlaybackEvent event) {
+    switch (event) {
+    case TPlaybackEvent::Quit:
+        return false;
+    case TPlaybackEvent::Refresh:
+        Refresh();
+        return true;
+    case TPlaybackEvent::Redraw:
+        Display_.Resized();
+        Display(false);
+        return true;
+    case TPlaybackEvent::Capture:
+        ServeCaptures(true);
+        return true;
+    }
+    return true;
+}
+
+bool TPlayLoop::PumpWindowEvents() {
+    SDL_Event event;
+    while (SDLStubs.SDL_PollEvent(&event) == 1) {
+        if (!Dispatch(event))
+            return false;
+    }
+    return true;
 }
 
 bool TPlayLoop::Dispatch(const SDL_Event& event) {
@@ -164,24 +196,6 @@ bool TPlayLoop::Dispatch(const SDL_Event& event) {
         return true;
     case SDL_KEYDOWN:
         Player_.PostKey(event.key.keysym.sym);
-        return true;
-    default:
-        break;
-    }
-    if (!Ours(event))
-        return true;
-    switch (event.type) {
-    case QuitEvent:
-        return false;
-    case RefreshEvent:
-        Refresh();
-        return true;
-    case RedrawEvent:
-        Display_.Resized();
-        Display(false);
-        return true;
-    case CaptureEvent:
-        ServeCaptures(true);
         return true;
     default:
         return true;
@@ -330,18 +344,6 @@ void TPlayLoop::Close() {
 }
 
 } // namespace
-
-void PushPlaybackEvent(Uint32 type, uint32_t serial) {
-    SDL_Event event{};
-    event.type = type;
-    event.user.code = Sint32(serial);
-    SDLStubs.SDL_PushEvent(&event);
-}
-
-int ScheduleRefresh(uint32_t serial, int milliseconds) {
-    return SDLStubs.SDL_AddTimer(Uint32(milliseconds <= 0 ? 1 : milliseconds), RefreshTimer,
-                                 reinterpret_cast<void*>(uintptr_t(serial)));
-}
 
 void RunEventLoop(TPlayContext& context, uintptr_t window) {
     {

@@ -50,6 +50,7 @@ bool TSeekRequest::Pending() const {
 TPlayContext::TPlayContext(TCustomPlayer& owner, std::string fileName,
                            const TPlaySettings& settings, uint32_t serial)
     : Owner(owner), FileName(std::move(fileName)), Settings(settings), Serial(serial) {
+    SetRefreshTarget(Serial, &Events);
 }
 
 TPlayContext::~TPlayContext() {
@@ -59,6 +60,7 @@ TPlayContext::~TPlayContext() {
     if (ReadThread)
         ReadThread->Join();
     LibCloseInput(&Format);
+    SetRefreshTarget(Serial, nullptr);
 }
 
 double TPlayContext::VideoClock(int64_t now) {

@@ -5,6 +5,7 @@
 #include "player/Clocks.h"
 #include "player/PacketQueue.h"
 #include "player/PictureSlot.h"
+#include "player/PlaybackEvents.h"
 #include "player/SdlSubsystems.h"
 #include "player/Waveform.h"
 #include "util/EngineThread.h"
@@ -97,7 +98,9 @@ struct TPlayContext {
     TCustomPlayer& Owner; // outlives the context
     const std::string FileName;
     const TPlaySettings Settings;
-    const uint32_t Serial; // tags this playback's SDL events and timers
+    const uint32_t Serial; // tells this playback's refresh timers from earlier ones'
+
+    TPlaybackEvents Events; // to the event loop; refresh timers post here
 
     // Written by the read thread while opening, before OpenStatus leaves 0; read-only after
     // (the other threads read the streams' parameters and the decoders' picture and sample

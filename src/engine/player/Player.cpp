@@ -6,6 +6,7 @@
 #include "log/FFmpegLogger.h"
 #include "player/EventLoop.h"
 #include "player/PlayContext.h"
+#include "player/PlaybackEvents.h"
 #include "player/ReadThread.h"
 #include "util/SyncCall.h"
 
@@ -160,8 +161,9 @@ void TCustomPlayer::Stop(bool wait) {
         return;
     // The flag is what the event loop goes by; the event only wakes it.
     context->QuitRequested = true;
-    PushPlaybackEvent(QuitEvent, context->Serial);
-    if (wait)
+    context->Events.Post(TPlaybackEvent::Quit);
+    // The event loop cannot end while it waits for the position handler that called this.
+    if (wait && !InPositionHandler_)
         FinishPlayback();
 }
 
@@ -241,7 +243,7 @@ void TCustomPlayer::SetAspectRatio(float aspectRatio) {
     if (AspectRatio_.exchange(aspectRatio) == aspectRatio)
         return;
     if (const std::shared_ptr<TPlayContext> context = ActiveContext())
-        PushPlaybackEvent(RedrawEvent, context->Serial);
+        context->Events.Post(TPlaybackEvent::Redraw);
 }
 
 bool TCustomPlayer::CaptureDisplay(TBitmap24& bitmap) {
@@ -253,7 +255,7 @@ bool TCustomPlayer::CaptureDisplay(TBitmap24& bitmap) {
         std::lock_guard lock(context->CaptureLock);
         context->Captures.push_back(request);
     }
-    PushPlaybackEvent(CaptureEvent, context->Serial);
+    context->Events.Post(TPlaybackEvent::Capture);
     // The event loop answers every request, also when it closes first.
     WaitUntil([&] {
         std::lock_guard lock(request->Lock);
@@ -317,7 +319,14 @@ void TCustomPlayer::RaisePosition(int64_t pts) {
         handler = OnPosition_;
     }
     if (handler)
-        SyncCall([&] { handler(pts); });
+        SyncCall([&] {
+            InPositionHandler_ = true;
+            struct TReset {
+                bool& Flag;
+                ~TReset() { Flag = false; }
+            } reset{InPositionHandler_};
+            handler(pts);
+        });
 }
 
 void TCustomPlayer::RaiseStateHere(TPlayState state) {

@@ -31,8 +31,9 @@ namespace cw {
 struct TPlayContext;
 
 // Threads: the operations are called from the owner's (main) thread, except Stop(false),
-// which any thread may call (an OnState handler, for instance). Set the events while nothing
-// plays. Events arrive on these threads:
+// which any thread may call (an OnState handler, for instance). Inside an OnPosition handler
+// the event loop waits for the handler, so Open may not be called there and Stop with wait
+// acts as Stop without. Set the events while nothing plays. Events arrive on these threads:
 //   OnFileOpen                  the caller's, inside Open
 //   OnPosition                  the main thread (handed over with SyncCall while the event
 //                               loop waits; so every wait of the main thread must serve
@@ -186,6 +187,7 @@ private:
     std::atomic<bool> Hook_{false};
     std::atomic<int> ScreenWidth_{0}, ScreenHeight_{0};
     std::atomic<bool> EndPending_{false}; // a psEnd waits in the notification thread
+    bool InPositionHandler_ = false;      // main thread: OnPosition is being raised
 
     // The current playback: replaced by the main thread, read by any.
     mutable std::mutex ContextLock_;

@@ -62,7 +62,7 @@ TSdlVideoUser::TSdlVideoUser() {
 
 TSdlVideoUser::~TSdlVideoUser() {
     TVideoKeeper& keeper = Keeper();
-    std::lock_guard lock(keeper.Lock);
+    auto lock = LockServingMainThread(keeper.Lock);
     if (--keeper.Users > 0 || !keeper.Kept)
         return;
     auto sdl = LockServingMainThread(SdlStateLock());
