@@ -86,6 +86,8 @@ size_t BytesInUse() {
 }
 
 TEST_F(PlayerTest, OpeningStopsWhatPlaysAndManyCyclesLeaveNothingBehind) {
+    // The first thread a program starts may bring a sanitizer's own along for good.
+    std::thread([] {}).join();
     const int threads = test::ThreadCount();
     {
         TFFPlayer player, other;
@@ -100,7 +102,7 @@ TEST_F(PlayerTest, OpeningStopsWhatPlaysAndManyCyclesLeaveNothingBehind) {
         EXPECT_EQ(watch.States().back(), psStop);
         other.Stop(true);
 
-        size_t warmedUp = 0;
+        [[maybe_unused]] size_t warmedUp = 0;
         for (int cycle = 0; cycle < 110; ++cycle) {
             if (cycle == 10)
                 warmedUp = BytesInUse();

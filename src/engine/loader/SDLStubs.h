@@ -26,6 +26,7 @@ namespace cw {
     X(SDL_GetQueuedAudioSize) \
     X(SDL_WasInit) \
     X(SDL_SetHint) \
+    X(SDL_SetHintWithPriority) \
     X(SDL_CreateWindow) \
     X(SDL_CreateWindowFrom) \
     X(SDL_DestroyWindow) \

@@ -7,6 +7,7 @@
 #include "player/Player.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cw {
 namespace {
@@ -18,8 +19,12 @@ constexpr Uint16 CallbackSamples = 1024;
 void SDLCALL AudioCallback(void* user, Uint8* output, int length) {
     auto& context = *static_cast<TPlayContext*>(user);
     context.LastCallbackTime = AVUtilStubs.av_gettime();
-    context.AudioBuffer.Fill(output, length, *context.AudioDecoder, context.Owner.AudioVolume(),
-                             context.Owner.Mute());
+    TAudioDecoder* feed = context.AudioFeed.load(std::memory_order_acquire);
+    if (feed == nullptr)
+        std::memset(output, 0, size_t(length));
+    else
+        context.AudioBuffer.Fill(output, length, *feed, context.Owner.AudioVolume(),
+                                 context.Owner.Mute());
 }
 
 } // namespace
@@ -66,6 +71,9 @@ bool OpenAudioOutput(TPlayContext& context, std::string& error) {
 }
 
 void StartAudioOutput(TPlayContext& context) {
+    // The handing over goes through an atomic of ours: SDL's own synchronisation is in a
+    // library the thread checker cannot see into.
+    context.AudioFeed.store(context.AudioDecoder.get(), std::memory_order_release);
     SDLStubs.SDL_PauseAudioDevice(context.AudioDevice, 0);
 }
 
@@ -75,6 +83,7 @@ void CloseAudioOutput(TPlayContext& context) {
         SDLStubs.SDL_CloseAudioDevice(context.AudioDevice);
         context.AudioDevice = 0;
     }
+    context.AudioFeed = nullptr;
     context.AudioDecoder.reset();
 }
 

@@ -150,8 +150,10 @@ struct TPlayContext {
     TPictureSlot Slot;
 
     // Audio: the decoder is made and freed by the read thread and used by the audio callback
-    // while the device is open (which it is only in between).
+    // while the device is open (which it is only in between). AudioFeed hands it to the
+    // callback: stored once everything the callback reads is ready, taken back before it goes.
     std::unique_ptr<TAudioDecoder> AudioDecoder;
+    std::atomic<TAudioDecoder*> AudioFeed{nullptr};
     uint32_t AudioDevice = 0; // SDL device id; opened and closed by the read thread
     TAudioBuffer AudioBuffer;
     TWaveform Waveform;

@@ -80,26 +80,8 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
     // Without sound the file may still play; the audio stream reports why it cannot.
     if (!context->Sdl.Acquire(SDL_INIT_AUDIO, error))
         context->AudioInitError = error;
-    context->FirstRefreshTimer = ScheduleRefresh(context->Serial, FirstRefreshMilliseconds);
-
-    // The event loop starts its display while the read thread opens the file.
-    TPlayContext* playing = context.get();
-    context->ReadThread = std::make_unique<TEngineThread>([playing] { RunReadThread(*playing); });
-    PlayThread_ =
-        std::make_unique<TEngineThread>([playing, window] { RunEventLoop(*playing, window); });
-    WaitUntil([&] { return context->OpenStatus.load() != 0 && context->LoopStatus.load() != 0; });
-    if (context->OpenStatus.load() < 0 || context->LoopStatus.load() < 0) {
-        const bool fileFailed = context->OpenStatus.load() < 0;
-        // The event loop closes the attempt (joining the read thread) and ends.
-        context->QuitRequested = true;
-        WakeWaiters();
-        PlayThread_.reset();
-        if (fileFailed) {
-            LastErrMsg_ = context->OpenError;
-            return false;
-        }
-        return OpenFailed(context->LoopError);
-    }
+    if (!StartPlayback(context, window))
+        return false;
 
     FileName_ = fileName;
     Window_ = window;
@@ -108,11 +90,40 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
         Context_ = context;
     }
     PlayingPlayer = this;
-    Probe_.Attach(context->Format);
-    FileOpened(*context);
+    try {
+        Probe_.Attach(context->Format);
+        FileOpened(*context);
+    } catch (...) {
+        // An OnFileOpen handler that throws: nothing is left playing.
+        Stop(true);
+        throw;
+    }
     context->FileReady = true;
     WakeWaiters();
     return true;
+}
+
+bool TCustomPlayer::StartPlayback(const std::shared_ptr<TPlayContext>& context, uintptr_t window) {
+    context->FirstRefreshTimer = ScheduleRefresh(context->Serial, FirstRefreshMilliseconds);
+    // The event loop starts its display while the read thread opens the file.
+    TPlayContext* playing = context.get();
+    context->ReadThread = std::make_unique<TEngineThread>([playing] { RunReadThread(*playing); });
+    PlayThread_ =
+        std::make_unique<TEngineThread>([playing, window] { RunEventLoop(*playing, window); });
+    WaitUntil([&] { return context->OpenStatus.load() != 0 && context->LoopStatus.load() != 0; });
+    if (context->OpenStatus.load() > 0 && context->LoopStatus.load() > 0)
+        return true;
+
+    // The event loop closes the attempt (joining the read thread) and ends.
+    context->QuitRequested = true;
+    WakeWaiters();
+    PlayThread_.reset();
+    if (context->OpenStatus.load() < 0) {
+        // The read thread's reasons are the file's, not the player's: not logged.
+        LastErrMsg_ = context->OpenError;
+        return false;
+    }
+    return OpenFailed(context->LoopError);
 }
 
 void TCustomPlayer::FileOpened(TPlayContext& context) {
@@ -162,6 +173,7 @@ void TCustomPlayer::Stop(bool wait) {
     // The flag is what the event loop goes by; the event only wakes it.
     context->QuitRequested = true;
     context->Events.Post(TPlaybackEvent::Quit);
+    WakeWaiters(); // an event loop still waiting for Open to finish
     // The event loop cannot end while it waits for the position handler that called this.
     if (wait && !InPositionHandler_)
         FinishPlayback();

@@ -152,6 +152,9 @@ public:
 
 private:
     bool OpenFailed(const std::string& message);
+    // Starts the read thread and the event loop and waits until both have started: false
+    // (with LastErrMsg, nothing left running) when either failed.
+    bool StartPlayback(const std::shared_ptr<TPlayContext>& context, uintptr_t window);
     void FileOpened(TPlayContext& context);
     // Main thread: joins the event loop, closes the file, forgets the playback.
     void FinishPlayback();

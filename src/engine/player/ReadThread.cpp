@@ -191,6 +191,10 @@ void TReader::OpenStream(int index) {
     side.Stream = &stream;
     stream.discard = AVDISCARD_DEFAULT;
     if (audio) {
+        // SDL's hints are process-wide and unguarded: the audio thread SDL starts reads them
+        // while the event loop's window creation may still be adding some. So the device
+        // opens once the event loop has made its window.
+        WaitUntil([this] { return Context_.LoopStatus.load() != 0 || Context_.Abort.Requested(); });
         std::string error;
         if (!OpenAudioOutput(Context_, error)) {
             Log(&Player(), llError, "SDL_OpenAudio() failed: " + error);

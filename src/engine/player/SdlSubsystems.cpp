@@ -20,6 +20,10 @@ bool TSdlSubsystems::Acquire(uint32_t flags, std::string& error) {
     auto lock = LockServingMainThread(SdlStateLock());
     // Hints are read when a subsystem starts; setting this one again is harmless.
     SDLStubs.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A renderer watches this hint, and SDL adds it to its (unguarded) list of hints when the
+    // first renderer is made, while an audio thread may be reading the list. Made here, under
+    // the lock, before there is any such thread. (No vsync: the player times its pictures.)
+    SDLStubs.SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_DEFAULT);
     if (SDLStubs.SDL_InitSubSystem(flags) != 0) {
         error = SDLStubs.SDL_GetError();
         return false;
