@@ -123,7 +123,9 @@ TEST_F(PlayerTest, TheEndIsRaisedUntilStoppedAndTheDurationReportedOnce) {
     TFFPlayer player;
     TPlayerWatch watch(player);
     ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();
-    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.StateCount(psEnd) >= 2; }));
+    // The end may be raised a little before the clock has reached the duration.
+    ASSERT_TRUE(TPlayerWatch::WaitFor(
+        [&] { return watch.StateCount(psEnd) >= 2 && watch.LastPosition() == watch.Duration(); }));
     player.Stop(false);
     ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.StateCount(psStop) == 1; }));
 

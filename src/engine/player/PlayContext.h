@@ -113,7 +113,6 @@ struct TPlayContext {
     bool ShowWaveform = false;            // no video: the display draws the audio
     int64_t StartTime = 0;                // microseconds; 0 when the file does not say
     int64_t Duration = -1;                // microseconds; -1 when the file does not say
-    int64_t AudioStartTime = -1;          // microseconds; -1 when the stream does not say
     int AudioChannels = 0, AudioRate = 0; // of the output device
     int VideoWidth = 0, VideoHeight = 0;  // of the decoder when it opened
     AVRational StreamSar{0, 1};           // the video stream's sample aspect ratio

@@ -201,10 +201,6 @@ void TReader::OpenStream(int index) {
             CloseDecoder(side);
             return;
         }
-        Context_.AudioStartTime =
-            stream.start_time == AV_NOPTS_VALUE
-                ? -1
-                : AVUtilStubs.av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
         Context_.AudioOpen = true;
         StartAudioOutput(Context_);
     } else {
@@ -238,7 +234,6 @@ void TReader::CloseStreams() {
         Context_.AudioQueue.Abort();
         CloseAudioOutput(Context_);
         CloseDecoder(Context_.Audio);
-        Context_.AudioStartTime = -1;
     }
     if (Context_.Video.Codec) {
         Context_.VideoQueue.Abort();
