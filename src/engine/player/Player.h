@@ -22,7 +22,7 @@
 //                      (VideoDecoder.cpp, PictureSlot.h)
 //   SDL audio thread   the device callback decodes and mixes the sound (AudioOutput.cpp,
 //                      AudioDecoder.cpp, AudioBuffer.h)
-//   SDL timer thread   turns due refresh timers into refresh events
+//   SDL timer thread   turns due refresh timers into refresh events (PlaybackEvents.h)
 //   event loop         all drawing (VideoDisplay.cpp), the refresh schedule (Clocks.h),
 //                      position reports and end detection (EventLoop.cpp)
 // and the component has one notification thread for the state events raised by the others.
