@@ -10,12 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <malloc.h>
-#include <sys/stat.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -287,36 +288,66 @@ TEST_F(PlayerTest, AFileWithoutVideoShowsItsWaveformWhiteOnBlackOneBandPerChanne
     player.Stop(true);
 }
 
-TEST_F(PlayerTest, StoppingWhileTheInputTricklesInReturnsThroughTheInterrupt) {
-    std::signal(SIGPIPE, SIG_IGN);
-    test::TTempFolder folder;
-    const std::string fifo = folder.File("slow.mkv");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::ifstream in(PlayerFixture("streams"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::atomic<bool> done{false};
-    // The first part at once (enough to open and play a little), then a byte every 100 ms.
-    std::thread feeder([&] {
-        const int out = open(fifo.c_str(), O_WRONLY);
-        size_t sent = bytes.size() / 2;
-        bool ok = write(out, bytes.data(), sent) == ssize_t(sent);
-        while (ok && !done && sent < bytes.size()) {
+// Serves a file over a local TCP connection: the first half at once (enough to open and play
+// a little), then a byte every 100 ms, so the reader blocks inside the library's reads.
+class TTricklingServer {
+public:
+    explicit TTricklingServer(const std::string& fileName) {
+        std::ifstream in(fileName, std::ios::binary);
+        Bytes.assign(std::istreambuf_iterator<char>(in), {});
+        Listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(Listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(Listener, 1) == 0 &&
+            getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Port = ntohs(address.sin_port);
+        Feeder = std::thread([this] { Serve(); });
+    }
+    ~TTricklingServer() {
+        Done = true;
+        Feeder.join();
+        close(Listener);
+    }
+    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(Port); }
+
+private:
+    void Serve() {
+        pollfd waiting{Listener, POLLIN, 0};
+        while (!Done && poll(&waiting, 1, 50) == 0) {
+        }
+        if (Done)
+            return;
+        const int out = accept(Listener, nullptr, nullptr);
+        size_t sent = Bytes.size() / 2;
+        bool ok = out >= 0 && send(out, Bytes.data(), sent, MSG_NOSIGNAL) == ssize_t(sent);
+        while (ok && !Done && sent < Bytes.size()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ok = write(out, bytes.data() + sent++, 1) == 1;
+            ok = send(out, Bytes.data() + sent++, 1, MSG_NOSIGNAL) == 1;
         }
         close(out);
-    });
+    }
+
+    std::string Bytes;
+    int Listener = -1;
+    int Port = 0;
+    std::atomic<bool> Done{false};
+    std::thread Feeder;
+};
+
+TEST_F(PlayerTest, StoppingWhileTheInputTricklesInReturnsThroughTheInterrupt) {
+    TTricklingServer server(PlayerFixture("streams"));
     TFFPlayer player;
     TPlayerWatch watch(player);
-    const bool opened = player.Open(fifo);
+    const bool opened = player.Open(server.Url());
     EXPECT_TRUE(opened) << player.LastErrMsg();
     if (opened) {
         EXPECT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
         player.Stop(true);
     }
     EXPECT_FALSE(player.Playing());
-    done = true;
-    feeder.join();
 }
 
 } // namespace
