@@ -2,6 +2,7 @@
 
 #include "loader/FFmpegLoader.h"
 #include "loader/SDLStubs.h"
+#include "player/SdlSubsystems.h"
 
 #include <mutex>
 
@@ -9,8 +10,7 @@ namespace cw {
 
 namespace {
 
-// SDL's audio subsystem is brought up and down around each sound; two notification threads
-// must not do that at the same time.
+// One sound at a time: two conversions that end together must not play over each other.
 std::mutex& SoundLock() {
     static std::mutex lock;
     return lock;
@@ -19,7 +19,12 @@ std::mutex& SoundLock() {
 // Plays the loaded samples on a device of their own and waits until the device has played
 // them, including what it buffered last.
 void PlayToEnd(const SDL_AudioSpec& spec, Uint8* samples, Uint32 length) {
-    const SDL_AudioDeviceID device = SDLStubs.SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    SDL_AudioDeviceID device;
+    {
+        // Opening a device changes SDL's process-wide state, which the player shares.
+        std::lock_guard lock(SdlStateLock());
+        device = SDLStubs.SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    }
     if (device == 0)
         return;
     const Uint32 frameBytes = Uint32(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
@@ -34,6 +39,7 @@ void PlayToEnd(const SDL_AudioSpec& spec, Uint8* samples, Uint32 length) {
             SDLStubs.SDL_Delay(10);
         SDLStubs.SDL_Delay(bufferMs + 10);
     }
+    std::lock_guard lock(SdlStateLock());
     SDLStubs.SDL_CloseAudioDevice(device);
 }
 
@@ -47,7 +53,10 @@ bool PlayCompletionSound(const QString& fileName) {
     if (!FFmpegLoader().LibsLoaded(TLibrarySet{TLibraryId::libSDL}))
         return false;
     std::lock_guard lock(SoundLock());
-    if (SDLStubs.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // Counted, so that a player that plays meanwhile keeps its sound when this one ends.
+    TSdlSubsystems audio;
+    std::string error;
+    if (!audio.Acquire(SDL_INIT_AUDIO, error))
         return false;
     SDL_AudioSpec spec{};
     Uint8* samples = nullptr;
@@ -59,7 +68,6 @@ bool PlayCompletionSound(const QString& fileName) {
         PlayToEnd(spec, samples, length);
         SDLStubs.SDL_FreeWAV(samples);
     }
-    SDLStubs.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return loaded;
 }
 

@@ -141,6 +141,11 @@ const std::vector<rOptionSpec>& OptionSpecs() {
              SetAction(o, TCliAction::Probe);
          },
          false},
+        {"play", 0,
+         [](rCliOptions& o, const std::string&, const std::string& v) {
+             SetAction(o, TCliAction::Play);
+             o.Files.push_back(v);
+         }},
         {"quiet", 'q',
          [](rCliOptions& o, const std::string&, const std::string&) { o.Quiet = true; }, false},
         {"help", 'h',
@@ -230,6 +235,8 @@ rCliOptions ParseCommandLine(const std::vector<std::string>& args) {
                             options.Action == TCliAction::Probe;
     if (needsFiles && options.Files.empty())
         throw EUsageError("no input files");
+    if (options.Action == TCliAction::Play && options.Files.size() != 1)
+        throw EUsageError("--play takes exactly one file");
     return options;
 }
 
@@ -254,6 +261,8 @@ Converts media files with the formats and presets of Clipwright.
       --list-presets       list the formats and their presets
       --probe              describe each file instead of converting it
   -n, --dry-run            print the job each file would get, convert nothing
+      --play FILE          play the file in a window (space: pause, Left/Right:
+                           seek 10 s, Esc: stop)
   -q, --quiet              no progress, only failures
   -h, --help               this text
       --version            the program's version

@@ -9,7 +9,7 @@
 // The command line of clipwright-cli, read into one plain record.
 namespace cw::cli {
 
-enum class TCliAction { Convert, DryRun, Probe, ListPresets, Help, Version };
+enum class TCliAction { Convert, DryRun, Probe, ListPresets, Help, Version, Play };
 
 struct rCliOptions {
     TCliAction Action = TCliAction::Convert;

@@ -207,7 +207,10 @@ void DescribeJobs(const rCliOptions& options, const std::string& outputFolder, F
     for (const std::string& name : options.Files) {
         rInputStreamInfo info = options.Tags;
         info.FileName = AbsoluteName(name);
-        const std::string text = DescribeJob(name, BuildJob(info, choice));
+        rConversionJob job = BuildJob(info, choice);
+        // The name the output would be created under if it started now.
+        job.OutputPath = FirstFreeName(job.OutputPath);
+        const std::string text = DescribeJob(name, job);
         std::fputs(text.c_str(), out);
     }
 }

@@ -4,6 +4,7 @@
 #include "cli/CliSettings.h"
 #include "cli/ConvertRun.h"
 #include "cli/Interrupt.h"
+#include "cli/PlayRun.h"
 #include "cli/ProbeReport.h"
 #include "cli/ProgressPrinter.h"
 #include "config/AppIdentity.h"
@@ -73,6 +74,8 @@ int RunAction(const rCliOptions& options) {
         LoadConverterLibraries(); // without them the job is still shown, with "aac" for 3GP
         DescribeJobs(options, OutputFolder(options), stdout);
         return 0;
+    case TCliAction::Play:
+        return PlayFile(options.Files.front());
     case TCliAction::Convert:
         break;
     }

@@ -159,6 +159,16 @@ TEST_F(Report, NotificationsFollowTheRunAndTheLastOneMatchesTheFile) {
     }
 }
 
+// A muxer that writes no file of its own still reports, its size being what it was handed.
+TEST_F(Report, AnOutputWithoutAFileReportsToo) {
+    Prepare({"av"}, "discarded", {{"f", "null"}, {"vcodec", "mpeg4"}, {"acodec", "mp2"}});
+    Collect();
+    RunOk();
+    ASSERT_GE(Reports.size(), 2u);
+    EXPECT_NEAR(Reports.back().CurrentDurationMs, 2000, 50);
+    EXPECT_GT(Reports.back().CurrentSize, 0);
+}
+
 TEST_F(Report, JoinedInputsReportBothFiles) {
     const std::string output =
         Prepare({"short", "short"}, "joined.mkv", {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}, true);

@@ -60,12 +60,13 @@ struct TPacket {
     double Pts = -1; // seconds; -1 when the packet has none
     double Duration = 0;
     bool Key = false;
+    int Size = 0;
 };
 
 // The packets of the selected streams ("v", "a") in file order.
 inline std::vector<TPacket> ProbePackets(const std::string& file, const std::string& streams) {
     std::istringstream lines(
-        RunFfprobe(file, "packet=pts_time,duration_time,flags -select_streams " + streams));
+        RunFfprobe(file, "packet=pts_time,duration_time,flags,size -select_streams " + streams));
     std::vector<TPacket> packets;
     for (std::string line; std::getline(lines, line);) {
         const size_t equals = line.find('=');
@@ -82,6 +83,8 @@ inline std::vector<TPacket> ProbePackets(const std::string& file, const std::str
             packets.back().Duration = value == "N/A" ? 0 : std::atof(value.c_str());
         } else if (key == "flags") {
             packets.back().Key = value.find('K') != std::string::npos;
+        } else if (key == "size") {
+            packets.back().Size = std::atoi(value.c_str());
         }
     }
     return packets;

@@ -88,6 +88,16 @@ TEST_F(TranscodeJoin, InputsOfOtherRatesAreResampledAcrossTheSwitch) {
     EXPECT_LT(Span(audio), 2.053);
 }
 
+// A filter that holds every picture until its input ends: each file's graph gives them up at
+// the switch, so no picture of the first file is lost.
+TEST_F(TranscodeJoin, BufferingFiltersGiveUpTheirPicturesAtTheSwitch) {
+    const std::string one = test::PatternFixture(1, true);
+    const std::string output =
+        PrepareJoined({one, one}, {{"vcodec", "mpeg4"}, {"vfilters", "reverse"}});
+    RunToEnd();
+    EXPECT_EQ(test::ProbePackets(output, "v").size(), 50u);
+}
+
 TEST_F(TranscodeJoin, FrameLimitEndsTheJoinedRunInItsSecondInput) {
     const std::string output = PrepareJoined({test::PatternFixture(1), test::PatternFixture(1)},
                                              {{"vcodec", "mpeg4"}, {"an", ""}, {"vframes", "30"}});

@@ -1,6 +1,7 @@
 // Error texts, media type names and metadata lookup.
 #include "ffutils/FFUtils.h"
 
+#include "loader/AVCodecStubs.h"
 #include "loader/AVFormatStubs.h"
 #include "loader/AVUtilStubs.h"
 #include "unicode/LibFileIO.h"
@@ -59,6 +60,15 @@ std::string WriteErrorText(const std::string& name, int code) {
     if (AVUtilStubs.av_strerror(code, text, sizeof text) < 0)
         return ErrorText(name, code);
     return name + ": " + text;
+}
+
+bool SubtitleKindsFit(AVCodecID from, AVCodecID to) {
+    const AVCodecDescriptor* source = AVCodecStubs.avcodec_descriptor_get(from);
+    const AVCodecDescriptor* target = AVCodecStubs.avcodec_descriptor_get(to);
+    if (source == nullptr || target == nullptr)
+        return false;
+    constexpr int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+    return (source->props & kinds) != 0 && (source->props & kinds) == (target->props & kinds);
 }
 
 int UprightRotation(const AVStream& stream) {

@@ -78,6 +78,11 @@ inline bool IsAttachedPicture(const AVStream& stream) {
     return (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
 }
 
+// Whether subtitles of the codec `from` can be re-encoded with the codec `to`: text to text or
+// bitmap to bitmap. Turning text into pictures or pictures into text needs a renderer or a
+// reader of letters, which the libraries do not have.
+bool SubtitleKindsFit(AVCodecID from, AVCodecID to);
+
 // How far a video stream's pictures must be turned clockwise to stand upright, by its display
 // matrix: 0, 90, 180 or 270 degrees. 0 also for a matrix that mirrors or turns by another
 // angle (which is not turned).

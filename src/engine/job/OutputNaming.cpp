@@ -109,12 +109,15 @@ std::string PatternOutputName(const rNameFormat& format, const std::string& inpu
 
 std::string MakeOutputName(const rNameFormat& format, const std::string& inputFileName) {
     const std::string name = PatternOutputName(format, inputFileName);
-    if (!NameTaken(format.OutputFolder + name))
-        return name;
+    return ExtractFileName(FirstFreeName(format.OutputFolder + name));
+}
 
+std::string FirstFreeName(const std::string& path) {
+    if (!NameTaken(path))
+        return path;
     for (uint64_t n = 1;; ++n) {
-        std::string candidate = NumberedFileName(name, n);
-        if (!NameTaken(format.OutputFolder + candidate))
+        std::string candidate = NumberedFileName(path, n);
+        if (!NameTaken(candidate))
             return candidate;
     }
 }

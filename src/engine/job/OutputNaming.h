@@ -73,6 +73,10 @@ std::string PatternOutputName(const rNameFormat& format, const std::string& inpu
 // created (the component's KeepExistingFiles), so this tells what a job would be named now.
 std::string MakeOutputName(const rNameFormat& format, const std::string& inputFileName);
 
+// path when nothing has that name, else the first of NumberedFileName(path, 1), (path, 2), ...
+// that is free now.
+std::string FirstFreeName(const std::string& path);
+
 // The name without its last extension: the part from the last '.' that follows the last
 // '/' is removed; a name without one is returned whole.
 std::string RemoveExtension(const std::string& fileName);

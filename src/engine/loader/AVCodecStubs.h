@@ -52,7 +52,8 @@ namespace cw {
     X(avcodec_encode_subtitle) \
     X(avsubtitle_free) \
     X(avcodec_decode_subtitle2) \
-    X(av_new_packet)
+    X(av_new_packet) \
+    X(av_packet_move_ref)
 
 struct TAVCodecStubs {
     CW_AVCODEC_ENTRIES(CW_DECLARE_ENTRY)

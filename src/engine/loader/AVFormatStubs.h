@@ -46,7 +46,10 @@ namespace cw {
     X(av_codec_get_tag) \
     X(avio_seek) \
     X(av_pkt_dump_log2) \
-    X(av_stream_get_side_data)
+    X(av_stream_get_side_data) \
+    X(av_read_pause) \
+    X(av_read_play) \
+    X(avio_feof)
 
 struct TAVFormatStubs {
     CW_AVFORMAT_ENTRIES(CW_DECLARE_ENTRY)

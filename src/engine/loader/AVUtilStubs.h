@@ -95,7 +95,8 @@ namespace cw {
     X(av_strdup) \
     X(av_opt_set_bin) \
     X(av_sample_fmt_is_planar) \
-    X(av_display_rotation_get)
+    X(av_display_rotation_get) \
+    X(av_image_alloc)
 
 struct TAVUtilStubs {
     CW_AVUTIL_ENTRIES(CW_DECLARE_ENTRY)

@@ -73,6 +73,8 @@ void TCustomFFmpeg::OpenEncoders() {
         if (encoder == nullptr)
             fail(Format("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                         int(enc->codec_id), ost.FileIndex, ost.Index, type.c_str()));
+        if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            PrepareSubtitleEncoder(ost);
         bool opened;
         {
             std::lock_guard lock(CodecLock());
@@ -94,43 +96,75 @@ void TCustomFFmpeg::OpenEncoders() {
     }
 }
 
+void TCustomFFmpeg::PrepareSubtitleEncoder(TOutStream& ost) {
+    AVCodecContext* enc = ost.Config->Codec;
+    const TInStream& ist = Tables_.InStreams[size_t(ost.SourceIndex)];
+    if (!SubtitleKindsFit(ist.Stream->codecpar->codec_id, enc->codec_id)) {
+        const std::string failure = Format(
+            "Subtitles of input stream #%d.%d cannot be re-encoded for output stream #%d.%d: "
+            "only text to text and pictures to pictures can be",
+            ist.FileIndex, ist.Index, ost.FileIndex, ost.Index);
+        Log(this, llError, failure);
+        throw FFmpegException(failure);
+    }
+    OpenDecoder(ost.SourceIndex);
+    const AVCodecContext* dec = ist.Decoder;
+    if (enc->subtitle_header == nullptr && dec->subtitle_header_size > 0) {
+        enc->subtitle_header =
+            static_cast<uint8_t*>(AVUtilStubs.av_mallocz(size_t(dec->subtitle_header_size) + 1));
+        if (enc->subtitle_header == nullptr)
+            throw FFmpegException("av_mallocz fail");
+        std::copy_n(dec->subtitle_header, dec->subtitle_header_size, enc->subtitle_header);
+        enc->subtitle_header_size = dec->subtitle_header_size;
+    }
+    // Decoded subtitles carry their times in microseconds.
+    if (enc->time_base.num <= 0 || enc->time_base.den <= 0)
+        enc->time_base = {1, 1000000};
+}
+
 void TCustomFFmpeg::OpenDecoders() {
     Tables_.OpenDecoders.reserve(Tables_.InStreams.size()); // no allocation under the lock
-    for (size_t position = 0; position < Tables_.InStreams.size(); ++position) {
-        TInStream& ist = Tables_.InStreams[position];
-        if (!ist.DecodingNeeded)
-            continue;
-        AVCodecContext* dec = ist.Decoder;
-        const std::string type = MediaTypeName(dec->codec_type);
-        auto fail = [&](const std::string& failure) {
-            DumpStreamMapping();
-            Log(this, llError, failure);
-            throw FFmpegException(failure);
-        };
-        const AVCodec* decoder = ForcedDecoder(int(position));
-        if (decoder == nullptr)
-            decoder = AVCodecStubs.avcodec_find_decoder(dec->codec_id);
-        if (decoder == nullptr)
-            fail(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                        int(dec->codec_id), ist.FileIndex, ist.Index, type.c_str()));
-        // Decoding options set by the job reach the decoder here, as it is about to open.
-        const int flags = AV_OPT_FLAG_DECODING_PARAM | MediaOptionFlag(dec->codec_type);
-        void* options = dec->codec_type >= 0 && dec->codec_type < OptionMediaTypes
-                            ? LibraryOptions_.Codec[size_t(dec->codec_type)]
-                            : nullptr;
-        ApplyContextOptions(LibraryOptions_, dec, options, flags);
-        dec->thread_count = Options_.ThreadCount;
-        bool opened;
-        {
-            std::lock_guard lock(CodecLock());
-            opened = AVCodecStubs.avcodec_open2(dec, decoder, nullptr) >= 0;
-            if (opened)
-                Tables_.OpenDecoders.push_back(int32_t(position));
-        }
-        if (!opened)
-            fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist.FileIndex,
-                        ist.Index, type.c_str()));
+    for (size_t position = 0; position < Tables_.InStreams.size(); ++position)
+        if (Tables_.InStreams[position].DecodingNeeded)
+            OpenDecoder(int(position));
+}
+
+void TCustomFFmpeg::OpenDecoder(int position) {
+    if (std::find(Tables_.OpenDecoders.begin(), Tables_.OpenDecoders.end(), position) !=
+        Tables_.OpenDecoders.end())
+        return;
+    Tables_.OpenDecoders.reserve(Tables_.InStreams.size()); // no allocation under the lock
+    TInStream& ist = Tables_.InStreams[size_t(position)];
+    AVCodecContext* dec = ist.Decoder;
+    const std::string type = MediaTypeName(dec->codec_type);
+    auto fail = [&](const std::string& failure) {
+        DumpStreamMapping();
+        Log(this, llError, failure);
+        throw FFmpegException(failure);
+    };
+    const AVCodec* decoder = ForcedDecoder(position);
+    if (decoder == nullptr)
+        decoder = AVCodecStubs.avcodec_find_decoder(dec->codec_id);
+    if (decoder == nullptr)
+        fail(Format("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                    int(dec->codec_id), ist.FileIndex, ist.Index, type.c_str()));
+    // Decoding options set by the job reach the decoder here, as it is about to open.
+    const int flags = AV_OPT_FLAG_DECODING_PARAM | MediaOptionFlag(dec->codec_type);
+    void* options = dec->codec_type >= 0 && dec->codec_type < OptionMediaTypes
+                        ? LibraryOptions_.Codec[size_t(dec->codec_type)]
+                        : nullptr;
+    ApplyContextOptions(LibraryOptions_, dec, options, flags);
+    dec->thread_count = Options_.ThreadCount;
+    bool opened;
+    {
+        std::lock_guard lock(CodecLock());
+        opened = AVCodecStubs.avcodec_open2(dec, decoder, nullptr) >= 0;
+        if (opened)
+            Tables_.OpenDecoders.push_back(int32_t(position));
     }
+    if (!opened)
+        fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist.FileIndex,
+                    ist.Index, type.c_str()));
 }
 
 void TCustomFFmpeg::ReleaseOpenCodecs() {

@@ -193,6 +193,10 @@ public:
     void NewVideoStream(AVFormatContext* output);
     void NewAudioStream(AVFormatContext* output);
     void NewSubtitleStream(AVFormatContext* output);
+    // Whether an output that names no subtitle codec can take the inputs' subtitles with its
+    // muxer's own subtitle format; logs one line when it cannot (the output then has none).
+    bool DefaultSubtitlesFit(const AVFormatContext* output, bool firstInputOnly);
+    AVCodecID FirstSubtitleCodec(bool firstInputOnly) const;
 
     struct TStreamKinds {
         bool Video = false;
@@ -344,6 +348,10 @@ protected:
     void OpenPassLog(int position);
     void OpenEncoders();
     void OpenDecoders();
+    void OpenDecoder(int position); // unless open already
+    // A text subtitle encoder starts from its decoder's styles (the subtitle header), so that
+    // decoder opens first; bitmaps to text (or back) are refused.
+    void PrepareSubtitleEncoder(TOutStream& ost);
     void InitInputTimes();
     void CopyMetadata();
     void WriteHeaders();

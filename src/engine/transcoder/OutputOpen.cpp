@@ -206,7 +206,7 @@ int TCustomFFmpeg::OpenOutput(const std::string& fileName, bool join) {
             return fail(Format("check_audio_video_sub_inputs fail: %s", error.what()));
         }
         use = {use.Video && present.Video, use.Audio && present.Audio,
-               use.Subtitle && present.Subtitle};
+               use.Subtitle && present.Subtitle && DefaultSubtitlesFit(oc, join)};
     }
     const struct {
         bool Use;

@@ -10,6 +10,7 @@
 #include "loader/AVCodecStubs.h"
 #include "loader/AVFormatStubs.h"
 #include "loader/AVUtilStubs.h"
+#include "log/FFmpegLogger.h"
 #include "transcoder/OutputVideoSettings.h"
 #include "util/Format.h"
 
@@ -206,13 +207,41 @@ void TCustomFFmpeg::NewAudioStream(AVFormatContext* oc) {
     Options_.AudioStreamCopy = 0;
 }
 
+bool TCustomFFmpeg::DefaultSubtitlesFit(const AVFormatContext* oc, bool firstInputOnly) {
+    if (Options_.SubtitleStreamCopy != 0 || Options_.SubtitleCodecName || Options_.SubtitleDisable)
+        return true; // what the job asked for, to be had or refused as asked
+    const AVCodecID target =
+        AVFormatStubs.av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_SUBTITLE);
+    const AVCodecID source = FirstSubtitleCodec(firstInputOnly);
+    if (AVCodecStubs.avcodec_find_encoder(target) != nullptr && SubtitleKindsFit(source, target))
+        return true;
+    const AVCodecDescriptor* named = AVCodecStubs.avcodec_descriptor_get(target);
+    Log(this, llInfo,
+        Format("Subtitles left out: the %s format's subtitles (%s) cannot be made from the "
+               "input's",
+               oc->oformat->name, named != nullptr ? named->name : "none"));
+    return false;
+}
+
+AVCodecID TCustomFFmpeg::FirstSubtitleCodec(bool firstInputOnly) const {
+    const size_t count =
+        firstInputOnly ? std::min<size_t>(InputFiles_.size(), 1) : InputFiles_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const AVFormatContext* input = InputFiles_[i].Context;
+        for (unsigned j = 0; j < input->nb_streams; ++j)
+            if (input->streams[j]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+                return input->streams[j]->codecpar->codec_id;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
 void TCustomFFmpeg::NewSubtitleStream(AVFormatContext* oc) {
     try {
         const bool copy = Options_.SubtitleStreamCopy != 0;
-        // Subtitles are encoded only with an encoder named for them; no default is guessed.
+        // Without a name, the muxer's own subtitle format (OpenOutput made sure it fits).
         TEncoderChoice choice;
         if (!copy && !ChooseEncoder(*this, Options_.SubtitleCodecName, AVMEDIA_TYPE_SUBTITLE, oc,
-                                    false, choice))
+                                    true, choice))
             throw FFmpegException(LastError_);
         TOutStreamConfig& config =
             AddStream(OutputStreams_, oc, OutputIndex(OutputFiles_, oc), AVMEDIA_TYPE_SUBTITLE,

@@ -92,14 +92,19 @@ void TCustomFFmpeg::ReportIfDue() {
 }
 
 void TCustomFFmpeg::PrintReport(bool last) {
-    if (OutputFiles_.empty() || OutputFiles_[0]->pb == nullptr)
+    if (OutputFiles_.empty())
         return;
     TProgressInfo progress;
     progress.TotalDurationMs = TotalDurationMs_;
-    AVIOContext* io = OutputFiles_[0]->pb;
-    progress.CurrentSize = AVFormatStubs.avio_size(io);
-    if (progress.CurrentSize < 0)
-        progress.CurrentSize = AVFormatStubs.avio_seek(io, 0, SEEK_CUR);
+    if (AVIOContext* io = OutputFiles_[0]->pb) {
+        progress.CurrentSize = AVFormatStubs.avio_size(io);
+        if (progress.CurrentSize < 0)
+            progress.CurrentSize = AVFormatStubs.avio_seek(io, 0, SEEK_CUR);
+    } else {
+        // A muxer that writes no file of its own: what it was handed is the output's size.
+        for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE})
+            progress.CurrentSize += WrittenBytes(Tables_.OutStreams, type);
+    }
 
     std::string line;
     double time = 0.0; // the smallest positive stream time; 0 while there is none

@@ -215,6 +215,9 @@ bool TCustomFFmpeg::SwitchJoinedFile(TLoopState& loop) {
         ist.Flushed = 1;
     }
     const size_t group = size_t(Tables_.GroupSize);
+    // Pictures a filter graph still holds belong to the file that ended.
+    for (size_t p = size_t(file) * group; p < (size_t(file) + 1) * group; ++p)
+        FlushVideoFilters(Tables_.OutStreams[p]);
     double ended = 0;
     for (size_t p = size_t(file) * group; p < (size_t(file) + 1) * group; ++p)
         ended = std::max(ended, OutputTime(Tables_.OutStreams[p]));

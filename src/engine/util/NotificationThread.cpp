@@ -4,7 +4,7 @@
 
 namespace cw {
 
-TNotificationThread::TNotificationThread() : Thread_([this] { Loop(); }) {}
+TNotificationThread::TNotificationThread() = default;
 
 TNotificationThread::~TNotificationThread() {
     {
@@ -13,15 +13,24 @@ TNotificationThread::~TNotificationThread() {
     }
     Queued_.notify_all();
     Drain();
-    Thread_.join();
+    // No Post can come any more, so the thread is read without the lock.
+    if (Thread_.joinable())
+        Thread_.join();
 }
 
 void TNotificationThread::Post(std::function<void()> event) {
     {
         std::lock_guard lock(Lock_);
         Events_.push_back(std::move(event));
+        if (!Thread_.joinable())
+            Thread_ = std::thread([this] { Loop(); });
     }
     Queued_.notify_all();
+}
+
+bool TNotificationThread::IsCurrent() const {
+    std::lock_guard lock(Lock_);
+    return std::this_thread::get_id() == Thread_.get_id();
 }
 
 bool TNotificationThread::Idle() {

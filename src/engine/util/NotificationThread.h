@@ -12,9 +12,10 @@ namespace cw {
 // nor on the main thread. Events run one after another in the order they were posted, so an
 // event posted after another is also raised after it.
 //
-// Threads: Post and Drain may come from any thread. The destructor raises what is still
-// queued, then joins the thread; on the main thread it keeps serving the main thread's
-// hand-overs meanwhile (an event handler may be waiting for one).
+// Threads: Post and Drain may come from any thread. The thread starts with the first event, so
+// a component that never raises one costs none. The destructor raises what is still queued,
+// then joins the thread; on the main thread it keeps serving the main thread's hand-overs
+// meanwhile (an event handler may be waiting for one).
 class TNotificationThread {
 public:
     TNotificationThread();
@@ -29,18 +30,18 @@ public:
     // Returns once every event posted before has returned. On the thread itself it returns at
     // once (the event that calls it would wait for itself).
     void Drain();
-    bool IsCurrent() const { return std::this_thread::get_id() == Thread_.get_id(); }
+    bool IsCurrent() const;
 
 private:
     void Loop();
     bool Idle();
 
-    std::mutex Lock_;
+    mutable std::mutex Lock_;
     std::condition_variable Queued_;
     std::deque<std::function<void()>> Events_; // guarded by Lock_
     bool Raising_ = false;                     // guarded: an event is running
     bool Ending_ = false;                      // guarded: the destructor has begun
-    std::thread Thread_;
+    std::thread Thread_;                       // guarded; started by the first Post
 };
 
 } // namespace cw

@@ -1,0 +1,406 @@
+#include "player/Player.h"
+
+#include "loader/AVUtilStubs.h"
+#include "loader/FFmpegLoader.h"
+#include "loader/SDLStubs.h"
+#include "log/FFmpegLogger.h"
+#include "player/EventLoop.h"
+#include "player/PlayContext.h"
+#include "player/PlaybackEvents.h"
+#include "player/ReadThread.h"
+#include "util/SyncCall.h"
+
+#include <chrono>
+
+namespace cw {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The first refresh comes this long after a playback starts opening.
+constexpr int FirstRefreshMilliseconds = 40;
+// How long pausing waits for a seek to be carried out, and how long when the reader is
+// waiting for input (which may take any time).
+constexpr auto SeekWaitLimit = 1000ms;
+constexpr auto SeekWaitLimitWhileReading = 200ms;
+
+// The player that plays (SDL's events and windows serve one playback in the process).
+// Main thread only, like Open and Stop with waiting.
+TCustomPlayer* PlayingPlayer = nullptr;
+
+std::atomic<uint32_t> LastSerial{0};
+
+} // namespace
+
+TCustomPlayer::TCustomPlayer() = default;
+
+TCustomPlayer::~TCustomPlayer() {
+    {
+        std::lock_guard lock(EventLock_);
+        OnPosition_ = nullptr;
+        OnState_ = nullptr;
+        OnHook_ = nullptr;
+    }
+    Stop(true);
+}
+
+bool TCustomPlayer::AVLibsLoaded() {
+    return FFmpegLoader().LibsLoaded(PlayerLibs);
+}
+
+bool TCustomPlayer::LoadAVLibs(const std::string& folder) {
+    FFmpegLoader().SetLibraryPath(folder);
+    if (FFmpegLoader().LoadLibs(PlayerLibs))
+        return true;
+    LastErrMsg_ = FFmpegLoader().LastErrMsg();
+    return false;
+}
+
+bool TCustomPlayer::OpenFailed(const std::string& message) {
+    LastErrMsg_ = message;
+    Log(this, llError, message);
+    return false;
+}
+
+bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
+    if (!AVLibsLoaded())
+        return OpenFailed("libav or libsdl not loaded.");
+    Stop(true);
+    if (PlayingPlayer != nullptr && PlayingPlayer != this)
+        PlayingPlayer->Stop(true);
+
+    if (DisableDisplay_)
+        DisableVideo_ = true;
+    const TPlaySettings settings{DisableAudio_, DisableVideo_, DisableDisplay_, FrameWidth_,
+                                 FrameHeight_};
+    auto context = std::make_shared<TPlayContext>(*this, fileName, settings, ++LastSerial);
+    std::string error;
+    if (!context->Sdl.Acquire(SDL_INIT_TIMER | SDL_INIT_EVENTS, error))
+        return OpenFailed("Could not initialize SDL: " + error);
+    // Without sound the file may still play; the audio stream reports why it cannot.
+    if (!context->Sdl.Acquire(SDL_INIT_AUDIO, error))
+        context->AudioInitError = error;
+    if (!StartPlayback(context, window))
+        return false;
+
+    FileName_ = fileName;
+    Window_ = window;
+    {
+        std::lock_guard lock(ContextLock_);
+        Context_ = context;
+    }
+    PlayingPlayer = this;
+    try {
+        Probe_.Attach(context->Format);
+        FileOpened(*context);
+    } catch (...) {
+        // An OnFileOpen handler that throws: nothing is left playing.
+        Stop(true);
+        throw;
+    }
+    context->FileReady = true;
+    WakeWaiters();
+    return true;
+}
+
+bool TCustomPlayer::StartPlayback(const std::shared_ptr<TPlayContext>& context, uintptr_t window) {
+    context->FirstRefreshTimer = ScheduleRefresh(context->Serial, FirstRefreshMilliseconds);
+    // The event loop starts its display while the read thread opens the file.
+    TPlayContext* playing = context.get();
+    context->ReadThread = std::make_unique<TEngineThread>([playing] { RunReadThread(*playing); });
+    PlayThread_ =
+        std::make_unique<TEngineThread>([playing, window] { RunEventLoop(*playing, window); });
+    WaitUntil([&] { return context->OpenStatus.load() != 0 && context->LoopStatus.load() != 0; });
+    if (context->OpenStatus.load() > 0 && context->LoopStatus.load() > 0)
+        return true;
+
+    // The event loop closes the attempt (joining the read thread) and ends.
+    context->QuitRequested = true;
+    WakeWaiters();
+    PlayThread_.reset();
+    if (context->OpenStatus.load() < 0) {
+        // The read thread's reasons are the file's, not the player's: not logged.
+        LastErrMsg_ = context->OpenError;
+        return false;
+    }
+    return OpenFailed(context->LoopError);
+}
+
+void TCustomPlayer::FileOpened(TPlayContext& context) {
+    TFileOpenEvent handler;
+    {
+        std::lock_guard lock(EventLock_);
+        handler = OnFileOpen_;
+    }
+    if (handler) {
+        const bool hasFrame = context.HasVideo() && context.VideoWidth > 0;
+        int32_t screenWidth = ScreenWidth_, screenHeight = ScreenHeight_;
+        handler(context.StillImage ? 0 : context.Duration, hasFrame ? context.VideoWidth : -1,
+                hasFrame ? context.VideoHeight : -1, screenWidth, screenHeight);
+        ScreenWidth_ = screenWidth;
+        ScreenHeight_ = screenHeight;
+    }
+    // A caller's window gives its own size to a surface nobody sized.
+    if (Window_ != 0 && (ScreenWidth_ == 0 || ScreenHeight_ == 0)) {
+        ScreenWidth_ = context.WindowWidth;
+        ScreenHeight_ = context.WindowHeight;
+    }
+}
+
+std::shared_ptr<TPlayContext> TCustomPlayer::CurrentContext() const {
+    std::lock_guard lock(ContextLock_);
+    return Context_;
+}
+
+std::shared_ptr<TPlayContext> TCustomPlayer::ActiveContext() const {
+    std::shared_ptr<TPlayContext> context = CurrentContext();
+    return context && !context->Closed.load() ? context : nullptr;
+}
+
+bool TCustomPlayer::Playing() const {
+    return ActiveContext() != nullptr;
+}
+
+bool TCustomPlayer::Paused() const {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    return context && context->Paused.load();
+}
+
+void TCustomPlayer::Stop(bool wait) {
+    const std::shared_ptr<TPlayContext> context = CurrentContext();
+    if (!context)
+        return;
+    // The flag is what the event loop goes by; the event only wakes it.
+    context->QuitRequested = true;
+    context->Events.Post(TPlaybackEvent::Quit);
+    WakeWaiters(); // an event loop still waiting for Open to finish
+    // The event loop cannot end while it waits for the position handler that called this.
+    if (wait && !InPositionHandler_)
+        FinishPlayback();
+}
+
+void TCustomPlayer::FinishPlayback() {
+    if (PlayThread_) {
+        PlayThread_->Join();
+        PlayThread_.reset();
+    }
+    Probe_.Close();
+    std::shared_ptr<TPlayContext> context;
+    {
+        std::lock_guard lock(ContextLock_);
+        context.swap(Context_);
+    }
+    // The last owner: the input is closed and SDL's subsystems are given back here.
+    context.reset();
+    if (PlayingPlayer == this)
+        PlayingPlayer = nullptr;
+    // psStop has been posted by the ending event loop; it is raised before Stop returns.
+    Notifier_.Drain();
+}
+
+void TCustomPlayer::SetPaused(TPlayContext& context, bool paused) {
+    if (paused) {
+        // A pause right after a seek waits (a little) for the seek, so that the picture
+        // shown while paused is one of the new position.
+        const auto start = std::chrono::steady_clock::now();
+        WaitUntil([&] {
+            const auto waited = std::chrono::steady_clock::now() - start;
+            return !context.Seek.Pending() || waited >= SeekWaitLimit ||
+                   (context.Reading.load() && waited >= SeekWaitLimitWhileReading);
+        });
+    }
+    // Under the timing lock, so that the video clock never reads the new state with the old
+    // timing.
+    std::lock_guard lock(context.TimingLock);
+    if (!paused)
+        ResumeVideoTiming(context.VideoTiming, AVUtilStubs.av_gettime());
+    context.Paused = paused;
+}
+
+void TCustomPlayer::Pause() {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context || context->Paused.load())
+        return;
+    SetPaused(*context, true);
+    RaiseStateHere(psPause);
+}
+
+void TCustomPlayer::Resume() {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context || !context->Paused.load())
+        return;
+    SetPaused(*context, false);
+    RaiseStateHere(psResume);
+}
+
+void TCustomPlayer::TogglePause() {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context)
+        return;
+    const bool paused = !context->Paused.load();
+    SetPaused(*context, paused);
+    RaiseStateHere(paused ? psPause : psResume);
+}
+
+void TCustomPlayer::Seek(int64_t APTS) {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context)
+        return;
+    if (context->Duration >= 0 && APTS > context->Duration)
+        APTS = context->Duration;
+    context->Seek.Place(APTS + context->StartTime, 0, SeekFlags_);
+}
+
+void TCustomPlayer::SetAspectRatio(float aspectRatio) {
+    if (AspectRatio_.exchange(aspectRatio) == aspectRatio)
+        return;
+    if (const std::shared_ptr<TPlayContext> context = ActiveContext())
+        context->Events.Post(TPlaybackEvent::Redraw);
+}
+
+bool TCustomPlayer::CaptureDisplay(TBitmap24& bitmap) {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context || context->Settings.DisableDisplay)
+        return false;
+    auto request = std::make_shared<TCaptureRequest>();
+    {
+        std::lock_guard lock(context->CaptureLock);
+        context->Captures.push_back(request);
+    }
+    context->Events.Post(TPlaybackEvent::Capture);
+    // The event loop answers every request, also when it closes first.
+    WaitUntil([&] {
+        std::lock_guard lock(request->Lock);
+        return request->Done;
+    });
+    std::lock_guard lock(request->Lock);
+    if (request->Ok)
+        bitmap = std::move(request->Bitmap);
+    return request->Ok;
+}
+
+void TCustomPlayer::SetOnFileOpen(TFileOpenEvent handler) {
+    std::lock_guard lock(EventLock_);
+    OnFileOpen_ = std::move(handler);
+}
+
+void TCustomPlayer::SetOnHook(THookEvent handler) {
+    std::lock_guard lock(EventLock_);
+    OnHook_ = std::move(handler);
+}
+
+void TCustomPlayer::SetOnPosition(TPositionEvent handler) {
+    std::lock_guard lock(EventLock_);
+    OnPosition_ = std::move(handler);
+}
+
+void TCustomPlayer::SetOnState(TPlayStateEvent handler) {
+    std::lock_guard lock(EventLock_);
+    OnState_ = std::move(handler);
+}
+
+void TCustomPlayer::SetOnKey(TKeyEvent handler) {
+    std::lock_guard lock(EventLock_);
+    OnKey_ = std::move(handler);
+}
+
+void TCustomPlayer::SetOnPresent(TPresentEvent handler) {
+    std::lock_guard lock(EventLock_);
+    OnPresent_ = std::move(handler);
+}
+
+bool TCustomPlayer::HasHookHandler() {
+    std::lock_guard lock(EventLock_);
+    return bool(OnHook_);
+}
+
+void TCustomPlayer::RaiseHook(TBitmap24& bitmap, int64_t pts) {
+    THookEvent handler;
+    {
+        std::lock_guard lock(EventLock_);
+        handler = OnHook_;
+    }
+    if (handler)
+        handler(bitmap, pts);
+}
+
+void TCustomPlayer::RaisePosition(int64_t pts) {
+    TPositionEvent handler;
+    {
+        std::lock_guard lock(EventLock_);
+        handler = OnPosition_;
+    }
+    if (handler)
+        SyncCall([&] {
+            InPositionHandler_ = true;
+            struct TReset {
+                bool& Flag;
+                ~TReset() { Flag = false; }
+            } reset{InPositionHandler_};
+            handler(pts);
+        });
+}
+
+void TCustomPlayer::RaiseStateHere(TPlayState state) {
+    // Whatever state the other threads have posted is raised first.
+    Notifier_.Drain();
+    TPlayStateEvent handler;
+    {
+        std::lock_guard lock(EventLock_);
+        handler = OnState_;
+    }
+    if (handler)
+        handler(state);
+}
+
+void TCustomPlayer::PostState(TPlayState state) {
+    Notifier_.Post([this, state] {
+        TPlayStateEvent handler;
+        {
+            std::lock_guard lock(EventLock_);
+            handler = OnState_;
+        }
+        if (handler)
+            handler(state);
+    });
+}
+
+void TCustomPlayer::PostEnd() {
+    // Raised again at later refreshes while the end lasts; one waiting is enough.
+    if (EndPending_.exchange(true))
+        return;
+    Notifier_.Post([this] {
+        EndPending_ = false;
+        TPlayStateEvent handler;
+        {
+            std::lock_guard lock(EventLock_);
+            handler = OnState_;
+        }
+        if (handler)
+            handler(psEnd);
+    });
+}
+
+void TCustomPlayer::PostKey(int32_t key) {
+    Notifier_.Post([this, key] {
+        TKeyEvent handler;
+        {
+            std::lock_guard lock(EventLock_);
+            handler = OnKey_;
+        }
+        if (handler)
+            handler(key);
+    });
+}
+
+void TCustomPlayer::RaisePresent(double pictureTime, double masterClock) {
+    TPresentEvent handler;
+    {
+        std::lock_guard lock(EventLock_);
+        handler = OnPresent_;
+    }
+    if (handler)
+        handler(pictureTime, masterClock);
+}
+
+} // namespace cw

@@ -1,0 +1,188 @@
+#include "player/VideoDecoder.h"
+
+#include "ffutils/HookConverter.h"
+#include "loader/AVCodecStubs.h"
+#include "loader/AVUtilStubs.h"
+#include "loader/SwScaleStubs.h"
+#include "log/FFmpegLogger.h"
+#include "player/PlayContext.h"
+#include "player/Player.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+namespace cw {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The decoding thread's own state.
+class TVideoDecoder {
+public:
+    explicit TVideoDecoder(TPlayContext& context)
+        : Context_(context), Codec_(context.Video.Codec), Stream_(context.Video.Stream) {}
+    ~TVideoDecoder() {
+        if (Scaler_)
+            SwScaleStubs.sws_freeContext(Scaler_);
+    }
+
+    void Run();
+
+private:
+    // Sends the packet and hands on every picture that comes out; false to end the thread.
+    bool Decode(AVPacket* packet, AVFrame* frame);
+    // Times the picture and queues it; false to end the thread.
+    bool Output(AVFrame& frame);
+    bool Queue(AVFrame& frame, double time);
+    // Offers the picture to OnHook and converts the bitmap it leaves into target. False when
+    // the hook is off or failed: the picture is then converted as decoded.
+    bool Hook(AVFrame& frame, double time, TYuvPicture& target);
+    bool Scale(const uint8_t* const planes[], const int pitches[], AVPixelFormat format,
+               SwsContext*& scaler, TYuvPicture& target);
+    double FrameDuration(const AVFrame& frame) const;
+
+    TPlayContext& Context_;
+    AVCodecContext* Codec_;
+    AVStream* Stream_;
+    double Clock_ = 0; // the time the next picture without a time of its own gets
+    SwsContext* Scaler_ = nullptr;
+    THookConverter HookConverter_;
+};
+
+void TVideoDecoder::Run() {
+    AVPacket* packet = AVCodecStubs.av_packet_alloc();
+    AVFrame* frame = AVUtilStubs.av_frame_alloc();
+    bool going = packet && frame;
+    while (going) {
+        // Paused: leave the packets queued (the read thread keeps the queue within bounds).
+        while (Context_.Paused.load() && !Context_.Abort.SleepFor(10ms)) {
+        }
+        switch (Context_.VideoQueue.Get(packet, true)) {
+        case TQueueTake::Aborted:
+            going = false;
+            break;
+        case TQueueTake::Flush:
+            AVCodecStubs.avcodec_flush_buffers(Codec_);
+            break;
+        case TQueueTake::Packet:
+            going = Decode(packet, frame);
+            AVCodecStubs.av_packet_unref(packet);
+            break;
+        case TQueueTake::Empty:
+            break;
+        }
+    }
+    AVUtilStubs.av_frame_free(&frame);
+    AVCodecStubs.av_packet_free(&packet);
+}
+
+bool TVideoDecoder::Decode(AVPacket* packet, AVFrame* frame) {
+    // A packet without data asks the decoder for the pictures it still holds (end of the
+    // file); once it has given them, further such packets are refused as "end", harmlessly.
+    AVCodecStubs.avcodec_send_packet(Codec_, packet);
+    while (AVCodecStubs.avcodec_receive_frame(Codec_, frame) == 0) {
+        const bool going = Output(*frame);
+        AVUtilStubs.av_frame_unref(frame);
+        if (!going)
+            return false;
+    }
+    return true;
+}
+
+double TVideoDecoder::FrameDuration(const AVFrame& frame) const {
+    double duration = 0;
+    if (frame.pkt_duration > 0)
+        duration = double(frame.pkt_duration) * av_q2d(Stream_->time_base);
+    else if (Stream_->avg_frame_rate.num > 0 && Stream_->avg_frame_rate.den > 0)
+        duration = 1 / av_q2d(Stream_->avg_frame_rate);
+    else if (Stream_->r_frame_rate.num > 0 && Stream_->r_frame_rate.den > 0)
+        duration = 1 / av_q2d(Stream_->r_frame_rate);
+    // A picture to be repeated (soft telecine) lasts half a frame longer per repeat.
+    return duration + frame.repeat_pict * duration * 0.5;
+}
+
+bool TVideoDecoder::Output(AVFrame& frame) {
+    const int64_t stamp = frame.best_effort_timestamp;
+    double time = stamp == AV_NOPTS_VALUE ? 0 : double(stamp) * av_q2d(Stream_->time_base);
+    // Pictures without a time of their own follow the one before.
+    if (time != 0)
+        Clock_ = time;
+    else
+        time = Clock_;
+    Clock_ += FrameDuration(frame);
+    return Queue(frame, time);
+}
+
+bool TVideoDecoder::Queue(AVFrame& frame, double time) {
+    if (!Context_.Slot.WaitEmpty())
+        return false;
+    TYuvPicture* target = Context_.Slot.Prepare(frame.width, frame.height);
+    // No memory for the picture: it is dropped, the next one may fit.
+    if (target == nullptr)
+        return true;
+    target->Sar = frame.sample_aspect_ratio;
+    if (!Hook(frame, time, *target)) {
+        if (!Scale(frame.data, frame.linesize, AVPixelFormat(frame.format), Scaler_, *target)) {
+            Log(&Context_.Owner, llError, "Cannot initialize the conversion context.");
+            return false;
+        }
+    }
+    Context_.Slot.Publish(time);
+    return true;
+}
+
+bool TVideoDecoder::Scale(const uint8_t* const planes[], const int pitches[], AVPixelFormat format,
+                          SwsContext*& scaler, TYuvPicture& target) {
+    // The scaler aborts the program on a format it does not know instead of refusing it.
+    if (format <= AV_PIX_FMT_NONE || format >= AV_PIX_FMT_NB)
+        return false;
+    scaler = SwScaleStubs.sws_getCachedContext(scaler, target.Width, target.Height, format,
+                                               target.Width, target.Height, AV_PIX_FMT_YUV420P,
+                                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (scaler == nullptr)
+        return false;
+    SwScaleStubs.sws_scale(scaler, planes, pitches, 0, target.Height, target.Planes,
+                           target.Pitches);
+    return true;
+}
+
+bool TVideoDecoder::Hook(AVFrame& frame, double time, TYuvPicture& target) {
+    TCustomPlayer& player = Context_.Owner;
+    if (!player.Hook() || !player.HasHookHandler())
+        return false;
+    if (!PictureToBitmap(HookConverter_, PictureOf(frame), AVPixelFormat(frame.format), frame.width,
+                         frame.height)) {
+        Log(&player, llError, "Cannot initialize the toRGB conversion context");
+        return false;
+    }
+    TBitmap24& bitmap = *HookConverter_.Bitmap;
+    try {
+        player.RaiseHook(bitmap, std::llround(time * 1000000) - Context_.StartTime);
+    } catch (const std::exception& error) {
+        Log(&player, llError, std::string("Error occurs OnHook: ") + error.what());
+        return false;
+    } catch (...) {
+        Log(&player, llError, "Error occurs OnHook: unknown exception");
+        return false;
+    }
+    // The handler may have resized the bitmap; then it is not this picture any more.
+    if (bitmap.Width() != frame.width || bitmap.Height() != frame.height)
+        return false;
+    const uint8_t* planes[4] = {bitmap.Bits()};
+    const int pitches[4] = {bitmap.Stride()};
+    if (!Scale(planes, pitches, AV_PIX_FMT_BGR24, HookConverter_.BackScaler, target)) {
+        Log(&player, llError, "Cannot initialize the fromRGB conversion context");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RunVideoDecoder(TPlayContext& context) {
+    TVideoDecoder decoder(context);
+    decoder.Run();
+}
+
+} // namespace cw

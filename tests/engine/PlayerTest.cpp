@@ -1,0 +1,354 @@
+// The player component end to end, headless: opening and its failures, stopping (also while
+// the input trickles in), the end of a file, seeking past it, still pictures, and what the
+// display shows (aspect, redraw, hooked pictures, the waveform of a file without video).
+#include "engine/PlayerFixtures.h"
+#include "ffutils/FFUtils.h"
+#include "loader/FFmpegLoader.h"
+#include "loader/SDLStubs.h"
+#include "player/Player.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <fstream>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace cw {
+namespace {
+
+using test::PlayerFixture;
+using test::TPlayerWatch;
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::LoadPlayerLibraries()) << FFmpegLoader().LastErrMsg();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+};
+
+// Nothing of SDL is left initialised: no window, device or timer. While a player exists it
+// keeps SDL's video up between its playbacks; a playback's own subsystems end with it.
+bool SdlIdle(bool playerAlive) {
+    return SDLStubs.SDL_WasInit(playerAlive ? SDL_INIT_AUDIO | SDL_INIT_TIMER : 0) == 0;
+}
+
+TEST_F(PlayerTest, BadInputFailsWithItsTextLeavesNothingRunningAndTheNextFilePlays) {
+    test::TTempFolder folder;
+    const std::string missing = folder.File("missing.mp4");
+    struct rCase {
+        const char* Name;
+        std::string File, Text;
+    };
+    const rCase cases[] = {
+        {"missing", missing, ErrorText(missing, AVERROR(ENOENT))},
+        {"text", PlayerFixture("text"), ErrorText(PlayerFixture("text"), AVERROR_INVALIDDATA)},
+        {"cut short", PlayerFixture("cut"), ErrorText(PlayerFixture("cut"), AVERROR_INVALIDDATA)},
+        {"nothing to play", PlayerFixture("subtitle"),
+         PlayerFixture("subtitle") + ": could not open codecs, no stream to play."},
+    };
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    const int threads = test::ThreadCount();
+    for (const rCase& c : cases) {
+        EXPECT_FALSE(player.Open(c.File)) << c.Name;
+        EXPECT_EQ(player.LastErrMsg(), c.Text) << c.Name;
+        EXPECT_FALSE(player.Playing()) << c.Name;
+        EXPECT_EQ(test::ThreadCount(), threads) << c.Name;
+        EXPECT_TRUE(SdlIdle(true)) << c.Name;
+    }
+    ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();
+    EXPECT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
+    player.Stop(true);
+    EXPECT_EQ(watch.States().front(), psPlay) << "a failed open raises no state";
+    EXPECT_EQ(watch.States().back(), psStop);
+}
+
+TEST_F(PlayerTest, WithoutItsLibrariesNothingOpens) {
+    FFmpegLoader().UnloadLib(TLibraryId::libSDL);
+    TFFPlayer player;
+    EXPECT_FALSE(player.Open(PlayerFixture("av")));
+    EXPECT_EQ(player.LastErrMsg(), "libav or libsdl not loaded.");
+    EXPECT_TRUE(player.LoadAVLibs(test::DllFolder())) << player.LastErrMsg();
+    EXPECT_TRUE(TCustomPlayer::AVLibsLoaded());
+}
+
+// Bytes the program has allocated and not freed (all of malloc's arenas).
+size_t BytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(PlayerTest, OpeningStopsWhatPlaysAndManyCyclesLeaveNothingBehind) {
+    // The first thread a program starts may bring a sanitizer's own along for good.
+    std::thread([] {}).join();
+    const int threads = test::ThreadCount();
+    {
+        TFFPlayer player, other;
+        TPlayerWatch watch(player);
+        ASSERT_TRUE(player.Open(PlayerFixture("long"))) << player.LastErrMsg();
+        ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();
+        EXPECT_TRUE(TPlayerWatch::WaitFor([&] { return watch.StateCount(psPlay) == 2; }));
+        EXPECT_EQ(watch.States()[1], psStop) << "the first file stopped before the second played";
+        // Another player in the process takes over: one plays at a time.
+        ASSERT_TRUE(other.Open(PlayerFixture("av"))) << other.LastErrMsg();
+        EXPECT_FALSE(player.Playing());
+        EXPECT_EQ(watch.States().back(), psStop);
+        other.Stop(true);
+
+        [[maybe_unused]] size_t warmedUp = 0;
+        for (int cycle = 0; cycle < 110; ++cycle) {
+            if (cycle == 10)
+                warmedUp = BytesInUse();
+            ASSERT_TRUE(player.Open(PlayerFixture("av"))) << cycle << ": " << player.LastErrMsg();
+            player.Stop(true);
+        }
+        EXPECT_TRUE(SdlIdle(true));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // (Sanitizers keep their own books, and find leaks by themselves.)
+        EXPECT_LT(BytesInUse(), warmedUp + 256 * 1024) << "100 playbacks kept memory";
+#endif
+    }
+    EXPECT_EQ(test::ThreadCount(), threads);
+    EXPECT_TRUE(SdlIdle(false));
+}
+
+TEST_F(PlayerTest, TheEndIsRaisedUntilStoppedAndTheDurationReportedOnce) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();
+    // The end may be raised a little before the clock has reached the duration.
+    ASSERT_TRUE(TPlayerWatch::WaitFor(
+        [&] { return watch.StateCount(psEnd) >= 2 && watch.LastPosition() == watch.Duration(); }));
+    player.Stop(false);
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.StateCount(psStop) == 1; }));
+
+    const std::vector<TPlayState> states = watch.States();
+    EXPECT_EQ(states.front(), psPlay);
+    EXPECT_EQ(states.back(), psStop);
+    const std::vector<int64_t> positions = watch.Positions();
+    ASSERT_GT(watch.Duration(), 0);
+    EXPECT_EQ(positions.back(), watch.Duration());
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), watch.Duration()), 1);
+    for (size_t i = 1; i < positions.size(); ++i) {
+        if (positions[i] != watch.Duration()) {
+            EXPECT_GT(std::abs(positions[i] - positions[i - 1]), 10000) << "report " << i;
+        }
+    }
+}
+
+TEST_F(PlayerTest, StopWithoutWaitingReturnsAtOnceEvenInsideAPositionReport) {
+    // The event loop waits for this handler; a Stop that waited for the loop would never
+    // return.
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    bool stopped = false;
+    watch.AfterPosition = [&](int64_t) {
+        if (!std::exchange(stopped, true))
+            player.Stop(false);
+    };
+    ASSERT_TRUE(player.Open(PlayerFixture("long"))) << player.LastErrMsg();
+    EXPECT_TRUE(TPlayerWatch::WaitFor([&] { return watch.StateCount(psStop) == 1; }));
+    EXPECT_FALSE(player.Playing());
+}
+
+TEST_F(PlayerTest, SeekingPastTheEndGoesToTheEnd) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    ASSERT_TRUE(player.Open(PlayerFixture("long"))) << player.LastErrMsg();
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.LastPosition() >= 0; }));
+    player.Seek(watch.Duration() * 3);
+    EXPECT_TRUE(TPlayerWatch::WaitFor(
+        [&] { return watch.LastPosition() == watch.Duration() && watch.StateCount(psEnd) > 0; }));
+    const std::vector<int64_t> positions = watch.Positions();
+    int64_t jump = 0;
+    for (size_t i = 1; i < positions.size(); ++i)
+        jump = std::max(jump, positions[i] - positions[i - 1]);
+    EXPECT_GT(jump, 10'000'000) << "it jumped instead of playing 20 s through";
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, AStillPictureHasNoDurationAndNoPositions) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    ASSERT_TRUE(player.Open(PlayerFixture("still"))) << player.LastErrMsg();
+    EXPECT_EQ(watch.Duration(), 0);
+    EXPECT_EQ(watch.FrameWidth(), 64);
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
+    // A capture is served after the refresh that showed the picture has reported (or not).
+    TBitmap24 shot;
+    EXPECT_TRUE(player.CaptureDisplay(shot));
+    EXPECT_TRUE(watch.Positions().empty());
+    player.Stop(true);
+}
+
+bool ColumnBlack(const TBitmap24& bitmap, int x) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* pixel = bitmap.ScanLine(y) + x * 3;
+        if (pixel[0] > 16 || pixel[1] > 16 || pixel[2] > 16)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(PlayerTest, TheDisplayKeepsTheAspectAndRedrawsWhenItChanges) {
+    TFFPlayer player;
+    TPlayerWatch watch(player, 400, 250);
+    ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
+    TBitmap24 shot;
+    ASSERT_TRUE(player.CaptureDisplay(shot));
+    ASSERT_EQ(shot.Width(), 400);
+    ASSERT_EQ(shot.Height(), 250);
+    // 4:3 in 400x250: 332x250 at x = 34.
+    EXPECT_TRUE(ColumnBlack(shot, 33));
+    EXPECT_FALSE(ColumnBlack(shot, 34));
+    EXPECT_FALSE(ColumnBlack(shot, 365));
+    EXPECT_TRUE(ColumnBlack(shot, 366));
+
+    player.SetAspectRatio(-1);
+    ASSERT_TRUE(player.CaptureDisplay(shot));
+    EXPECT_FALSE(ColumnBlack(shot, 0)) << "filled";
+    EXPECT_FALSE(ColumnBlack(shot, 399));
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, AHookedPictureIsWhatTheDisplayShows) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    std::atomic<int64_t> firstPts{-1};
+    player.SetHook(true);
+    player.SetOnHook([&](TBitmap24& bitmap, int64_t pts) {
+        int64_t none = -1;
+        firstPts.compare_exchange_strong(none, pts);
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            uint8_t* pixel = bitmap.ScanLine(y);
+            for (int x = 0; x < bitmap.Width(); ++x, pixel += 3) {
+                pixel[0] = 0;   // blue
+                pixel[1] = 0;   // green
+                pixel[2] = 255; // red
+            }
+        }
+    });
+    ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
+    TBitmap24 shot;
+    ASSERT_TRUE(player.CaptureDisplay(shot));
+    const uint8_t* centre = shot.ScanLine(shot.Height() / 2) + shot.Width() / 2 * 3;
+    EXPECT_GT(centre[2], 200);
+    EXPECT_LT(centre[1], 60);
+    EXPECT_LT(centre[0], 60);
+    EXPECT_EQ(firstPts.load(), 0) << "the first picture, from the start of the file";
+    player.Stop(true);
+}
+
+TEST_F(PlayerTest, AFileWithoutVideoShowsItsWaveformWhiteOnBlackOneBandPerChannel) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    ASSERT_TRUE(player.Open(PlayerFixture("tone"))) << player.LastErrMsg();
+    EXPECT_EQ(watch.FrameWidth(), -1);
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() >= 5; }));
+    TBitmap24 shot;
+    ASSERT_TRUE(player.CaptureDisplay(shot));
+    ASSERT_EQ(shot.Width(), 640);
+    ASSERT_EQ(shot.Height(), 480);
+    auto white = [&](int x, int y) {
+        const uint8_t* p = shot.ScanLine(y) + x * 3;
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    int whiteInBand[2] = {0, 0}, otherColours = 0, whiteFarFromCentre = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t* p = shot.ScanLine(y) + x * 3;
+            const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+            if (!black && !white(x, y))
+                ++otherColours;
+            if (white(x, y) && y != 240) {
+                const int band = y / 240, centre = band * 240 + 120;
+                ++whiteInBand[band];
+                // The tone's amplitude (1/8 of full scale) reaches 9/20 of it: 13 rows.
+                if (std::abs(y - centre) > 14)
+                    ++whiteFarFromCentre;
+            }
+        }
+    }
+    EXPECT_EQ(otherColours, 0);
+    EXPECT_GT(whiteInBand[0], 640) << "left channel";
+    EXPECT_GT(whiteInBand[1], 640) << "right channel";
+    EXPECT_EQ(whiteFarFromCentre, 0);
+    for (int x = 0; x < 640; ++x)
+        ASSERT_TRUE(white(x, 240)) << "the line between the bands, at " << x;
+    player.Stop(true);
+}
+
+// Serves a file over a local TCP connection: the first half at once (enough to open and play
+// a little), then a byte every 100 ms, so the reader blocks inside the library's reads.
+class TTricklingServer {
+public:
+    explicit TTricklingServer(const std::string& fileName) {
+        std::ifstream in(fileName, std::ios::binary);
+        Bytes.assign(std::istreambuf_iterator<char>(in), {});
+        Listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(Listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(Listener, 1) == 0 &&
+            getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            Port = ntohs(address.sin_port);
+        Feeder = std::thread([this] { Serve(); });
+    }
+    ~TTricklingServer() {
+        Done = true;
+        Feeder.join();
+        close(Listener);
+    }
+    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(Port); }
+
+private:
+    void Serve() {
+        pollfd waiting{Listener, POLLIN, 0};
+        while (!Done && poll(&waiting, 1, 50) == 0) {
+        }
+        if (Done)
+            return;
+        const int out = accept(Listener, nullptr, nullptr);
+        size_t sent = Bytes.size() / 2;
+        bool ok = out >= 0 && send(out, Bytes.data(), sent, MSG_NOSIGNAL) == ssize_t(sent);
+        while (ok && !Done && sent < Bytes.size()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ok = send(out, Bytes.data() + sent++, 1, MSG_NOSIGNAL) == 1;
+        }
+        close(out);
+    }
+
+    std::string Bytes;
+    int Listener = -1;
+    int Port = 0;
+    std::atomic<bool> Done{false};
+    std::thread Feeder;
+};
+
+TEST_F(PlayerTest, StoppingWhileTheInputTricklesInReturnsThroughTheInterrupt) {
+    TTricklingServer server(PlayerFixture("streams"));
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    const bool opened = player.Open(server.Url());
+    EXPECT_TRUE(opened) << player.LastErrMsg();
+    if (opened) {
+        EXPECT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
+        player.Stop(true);
+    }
+    EXPECT_FALSE(player.Playing());
+}
+
+} // namespace
+} // namespace cw
