@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace cw {
@@ -14,6 +15,24 @@ class TBitmap24 {
 public:
     TBitmap24() = default;
     TBitmap24(int width, int height) { SetSize(width, height); }
+    // Copies and moves take the picture; each bitmap keeps a lock of its own.
+    TBitmap24(const TBitmap24& other) { *this = other; }
+    TBitmap24(TBitmap24&& other) noexcept { *this = std::move(other); }
+    TBitmap24& operator=(const TBitmap24& other) {
+        Width_ = other.Width_;
+        Height_ = other.Height_;
+        Stride_ = other.Stride_;
+        Pixels_ = other.Pixels_;
+        return *this;
+    }
+    TBitmap24& operator=(TBitmap24&& other) noexcept {
+        Width_ = std::exchange(other.Width_, 0);
+        Height_ = std::exchange(other.Height_, 0);
+        Stride_ = std::exchange(other.Stride_, 0);
+        Pixels_ = std::move(other.Pixels_);
+        other.Pixels_.clear();
+        return *this;
+    }
 
     // Negative sizes count as 0. The pixels are kept when the size stays the same; otherwise
     // their content is unspecified until written.
