@@ -161,7 +161,8 @@ void TfrmSettings::tsTagsShow() {
 }
 
 // An emptied edit keeps the last value; text that is no whole number is reported and keeps
-// it too.
+// it too. The report waits until the edit has finished its change: a message box opened
+// while the edit announces it would let the edit announce the same change again.
 void TfrmSettings::IntegerEditChange(QLineEdit* edit, int32_t& copy) {
     const QString text = edit->text();
     if (text.isEmpty())
@@ -172,8 +173,13 @@ void TfrmSettings::IntegerEditChange(QLineEdit* edit, int32_t& copy) {
         copy = value;
         return;
     }
-    QMessageBox::critical(this, QString::fromUtf8(kAppTitle),
-                          QStringLiteral("'%1' is not a valid integer value").arg(text));
+    const QString message = QStringLiteral("'%1' is not a valid integer value").arg(text);
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            QMessageBox::critical(this, QString::fromUtf8(kAppTitle), message);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace cw
