@@ -65,6 +65,9 @@ int64_t BarTime(int position, int barMax, int64_t duration) {
 
 TPlayerPanel::TPlayerPanel(TPanelKind kind, const QString& libraryFolder, QWidget* parent)
     : QWidget(parent), Kind_(kind), LibraryFolder_(libraryFolder) {
+    // Seeks land on a key frame: decoding from any other frame shows grey smears until the
+    // next key frame comes, seconds later in most videos.
+    FFPlayer.SetSeekToAny(false);
     CreateControls();
     ConnectControls();
 }

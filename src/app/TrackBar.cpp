@@ -97,8 +97,12 @@ void TTrackBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QStyleOptionSlider option;
     initStyleOption(&option);
-    option.subControls = QStyle::SC_SliderGroove;
-    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    // The groove as at the start: some styles fill it up to the slider, which would hide
+    // the selected range.
+    QStyleOptionSlider empty = option;
+    empty.subControls = QStyle::SC_SliderGroove;
+    empty.sliderPosition = empty.sliderValue = minimum();
+    style()->drawComplexControl(QStyle::CC_Slider, &empty, &painter, this);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option,
                                                  QStyle::SC_SliderGroove, this);
     if (SelEnd_ > SelStart_) {
