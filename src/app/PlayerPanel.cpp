@@ -139,8 +139,7 @@ int TPlayerPanel::PlayTag() const {
 void TPlayerPanel::SetPlayTag(int tag) {
     bbPlay->setProperty(kTag, tag);
     const bool playing = tag == 1;
-    bbPlay->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause
-                                                  : QStyle::SP_MediaPlay));
+    bbPlay->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     bbPlay->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }
 

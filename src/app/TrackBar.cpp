@@ -49,10 +49,10 @@ void TTrackBar::SetSliderVisible(bool visible) {
 int TTrackBar::PixelOf(int position) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option,
-                                                 QStyle::SC_SliderGroove, this);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option,
-                                                 QStyle::SC_SliderHandle, this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const int span = groove.width() - handle.width();
     return groove.x() + handle.width() / 2 +
            QStyle::sliderPositionFromValue(minimum(), maximum(), position, span);
@@ -61,10 +61,10 @@ int TTrackBar::PixelOf(int position) const {
 int TTrackBar::PositionAt(int x) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option,
-                                                 QStyle::SC_SliderGroove, this);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option,
-                                                 QStyle::SC_SliderHandle, this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const int span = groove.width() - handle.width();
     return QStyle::sliderValueFromPosition(minimum(), maximum(),
                                            x - groove.x() - handle.width() / 2, span);
@@ -103,8 +103,8 @@ void TTrackBar::paintEvent(QPaintEvent*) {
     empty.subControls = QStyle::SC_SliderGroove;
     empty.sliderPosition = empty.sliderValue = minimum();
     style()->drawComplexControl(QStyle::CC_Slider, &empty, &painter, this);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option,
-                                                 QStyle::SC_SliderGroove, this);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     if (SelEnd_ > SelStart_) {
         const int left = PixelOf(SelStart_), right = PixelOf(SelEnd_);
         const int middle = groove.center().y();

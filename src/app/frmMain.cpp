@@ -159,9 +159,8 @@ void TfrmMain::actSettingsExecute() {
     if (row < 0)
         return;
     rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
-    TfrmSettings frmSettings({SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record,
-                              Setup_.LibraryFolder},
-                             this);
+    TfrmSettings frmSettings(
+        {SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record, Setup_.LibraryFolder}, this);
     const bool ok = frmSettings.exec() == QDialog::Accepted;
     SettingsPage_ = frmSettings.PageIndex();
     if (!ok)

@@ -176,9 +176,7 @@ void TfrmSettings::IntegerEditChange(QLineEdit* edit, int32_t& copy) {
     const QString message = QStringLiteral("'%1' is not a valid integer value").arg(text);
     QMetaObject::invokeMethod(
         this,
-        [this, message] {
-            QMessageBox::critical(this, QString::fromUtf8(kAppTitle), message);
-        },
+        [this, message] { QMessageBox::critical(this, QString::fromUtf8(kAppTitle), message); },
         Qt::QueuedConnection);
 }
 

@@ -71,12 +71,12 @@ void TfrmSettings::CreateControls() {
 void TfrmSettings::CreateOptionsPage() {
     tsOptions = CreatePage(pcSettings, "tsOptions", "Options");
     QGroupBox* group = CreateGroup(tsOptions, "gbOptions", "Set the Options", 92);
-    cbOpenFolder = CreateCheckBox(group, "cbOpenFolder",
-                                  "Open the output file folder after the conversion.",
-                                  {12, 26, 342, 20});
-    cbMusicPlay = CreateCheckBox(group, "cbMusicPlay",
-                                 "Turn on the warning note after one conversion done.",
-                                 {12, 56, 342, 20});
+    cbOpenFolder =
+        CreateCheckBox(group, "cbOpenFolder", "Open the output file folder after the conversion.",
+                       {12, 26, 342, 20});
+    cbMusicPlay =
+        CreateCheckBox(group, "cbMusicPlay", "Turn on the warning note after one conversion done.",
+                       {12, 56, 342, 20});
 }
 
 void TfrmSettings::CreateOutputNamePage() {
