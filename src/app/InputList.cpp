@@ -5,6 +5,7 @@
 #include "UnitConst.h"
 #include "UnitFunction.h"
 #include "UnitMp3Info.h"
+#include "frmPreview.h"
 
 #include "util/EngineError.h"
 
@@ -263,10 +264,24 @@ void TfrmMain::actRemoveAllExecute() {
         DeleteRow(row);
 }
 
-void TfrmMain::actPreviewExecute() {
-    // The preview window plays the selected file; until it exists the row is only chosen.
-    if (lvInput->rowCount() > 0 && !lvInput->selectionModel()->hasSelection())
+int TfrmMain::ChosenRow() {
+    if (lvInput->rowCount() == 0)
+        return -1;
+    if (!lvInput->selectionModel()->hasSelection())
         SelectRow(0);
+    int first = lvInput->rowCount();
+    for (const QModelIndex& index : lvInput->selectionModel()->selectedRows())
+        first = std::min(first, index.row());
+    return first;
+}
+
+void TfrmMain::actPreviewExecute() {
+    const int row = ChosenRow();
+    if (row < 0)
+        return;
+    TfrmPreview frmPreview(FromStd(Records_[static_cast<size_t>(row)]->FileName),
+                           Setup_.LibraryFolder, this);
+    frmPreview.exec();
 }
 
 } // namespace cw

@@ -5,6 +5,7 @@
 #include "Configuration.h"
 #include "UnitConst.h"
 #include "UnitFunction.h"
+#include "frmSettings.h"
 
 #include "job/FormatPresets.h"
 
@@ -70,6 +71,7 @@ void TfrmMain::FormCreate() {
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &TfrmMain::actRemoveUpdate);
     connect(rows, &QAbstractItemModel::modelReset, this, &TfrmMain::actRemoveUpdate);
     connect(actBrowse, &QAction::triggered, this, &TfrmMain::actBrowseExecute);
+    connect(actSettings, &QAction::triggered, this, &TfrmMain::actSettingsExecute);
     ConnectInputList();
     ConnectConvertQueue();
 
@@ -147,6 +149,26 @@ void TfrmMain::actBrowseExecute() {
     else
         edtOutPath->setText(folder);
     NameFormat_.OutputFolder = edtOutPath->text().toStdString();
+}
+
+// The dialog works on copies of the options, the naming and the chosen file's record; OK
+// hands them back (the naming only when its page was shown), Cancel keeps everything but the
+// page it closed on.
+void TfrmMain::actSettingsExecute() {
+    const int row = ChosenRow();
+    if (row < 0)
+        return;
+    rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
+    TfrmSettings frmSettings(
+        {SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record, Setup_.LibraryFolder}, this);
+    const bool ok = frmSettings.exec() == QDialog::Accepted;
+    SettingsPage_ = frmSettings.PageIndex();
+    if (!ok)
+        return;
+    OpenFolder_ = frmSettings.OpenFolder();
+    MusicPlay_ = frmSettings.MusicPlay();
+    frmSettings.TakeNaming(NameFormat_);
+    frmSettings.TakeFileSettings(record);
 }
 
 void TfrmMain::cbFormatsClick() {

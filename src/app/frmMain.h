@@ -93,6 +93,7 @@ private:
 
     void actRemoveUpdate();
     void actBrowseExecute();
+    void actSettingsExecute();
     void cbFormatsClick();
     void tbContactMouseDown(Qt::MouseButton button);
     void pmOurSiteClick();
@@ -105,6 +106,9 @@ private:
     void actRemoveExecute();
     void actRemoveAllExecute();
     void actPreviewExecute();
+    // The row the preview and the settings work on: the first selected one, row 0 when
+    // none is selected (it is selected then); -1 for an empty list.
+    int ChosenRow();
     void AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationUs, qint64 size);
     void DeleteRow(int row);
     void SelectRow(int row);
@@ -131,6 +135,7 @@ private:
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
     bool Shown_ = false; // the libraries are loaded on the first show only
+    int SettingsPage_ = 0; // the settings page shown when the dialog last closed
 
     // One record per list row, in row order; rows are only ever added and removed here.
     std::vector<std::unique_ptr<rInputStreamInfo>> Records_;

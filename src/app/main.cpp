@@ -8,6 +8,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The player's video surface is a native window; its siblings need none.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(cw::kAppTitle));
     cw::DeclareMainThread();

@@ -39,6 +39,7 @@ public slots:
 namespace {
 
 namespace fs = std::filesystem;
+using test::Find;
 
 // Media shared by the tests of this program, each file made when first asked for.
 class Media {
@@ -99,27 +100,10 @@ protected:
     QString Out() const { return QString::fromStdString(Scratch.File("out")) + '/'; }
 
     void WriteSettings(bool openFolder, bool musicPlay = false) {
-        QFile file(Setup.SettingsFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Configuration]\nOutPath=" + Out().toUtf8() + "\nOpenFolder=" +
-                   (openFolder ? "1" : "0") + "\nMusicPlay=" + (musicPlay ? "1" : "0") + "\n");
+        test::WriteWindowSettings(Setup.SettingsFile, Out(), openFolder, musicPlay);
     }
 
-    // A window whose converter libraries are loaded, as after the program's start.
-    std::unique_ptr<TfrmMain> ShownWindow() {
-        auto frm = std::make_unique<TfrmMain>(Setup);
-        frm->show();
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::processEvents();
-        EXPECT_TRUE(frm->isVisible());
-        return frm;
-    }
-
-    template <typename T> static T* Find(const TfrmMain& frm, const char* name) {
-        T* found = frm.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    std::unique_ptr<TfrmMain> ShownWindow() { return test::ShownMainWindow(Setup); }
 
     static QStringList Column(const TfrmMain& frm, int column) {
         auto* list = Find<QTableWidget>(frm, "lvInput");

@@ -2,8 +2,11 @@
 
 // Helpers for tests that drive a real window: waiting on the event loop and answering the
 // modal dialogs the window puts up.
+#include "frmMain.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace cw::test {
 
@@ -48,5 +52,31 @@ public:
 private:
     QTimer Poll_;
 };
+
+// The child of parent named name; a failure when there is none.
+template <typename T> T* Find(const QObject& parent, const char* name) {
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Writes the main window's settings file: the output folder and the two completion options.
+inline void WriteWindowSettings(const QString& file, const QString& outPath, bool openFolder,
+                                bool musicPlay) {
+    QFile settings(file);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Configuration]\nOutPath=" + outPath.toUtf8() + "\nOpenFolder=" +
+                   (openFolder ? "1" : "0") + "\nMusicPlay=" + (musicPlay ? "1" : "0") + "\n");
+}
+
+// A main window whose converter libraries are loaded, as after the program's start.
+inline std::unique_ptr<TfrmMain> ShownMainWindow(const rMainWindowSetup& setup) {
+    auto frm = std::make_unique<TfrmMain>(setup);
+    frm->show();
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(frm->isVisible());
+    return frm;
+}
 
 } // namespace cw::test

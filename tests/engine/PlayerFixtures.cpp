@@ -34,6 +34,10 @@ std::string Recipe(const std::string& name, const std::string& file) {
                "-f lavfi -i anullsrc=sample_rate=48000 -map 0 -map 1 -map 2 -map 3 -t 2 "
                "-c:s srt -c:v libx264 -pix_fmt yuv420p -c:a aac " +
                out;
+    if (name == "mp3")
+        return tone + "-t 10 -ac 2 -c:a libmp3lame " + out;
+    if (name == "ninety") // exactly 90 s: a WAV's duration comes from its sample count
+        return "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 90 -ac 1 " + out;
     if (name == "still")
         return "-f lavfi -i testsrc=size=64x48 -frames:v 1 " + out;
     return {};
@@ -43,7 +47,8 @@ std::string MakeFixture(const std::string& name, const std::filesystem::path& fo
     const std::map<std::string, std::string> files = {
         {"av", "av.mp4"},   {"long", "long.mp4"},       {"tone", "tone.wav"},
         {"six", "six.m4a"}, {"streams", "streams.mkv"}, {"still", "still.png"},
-        {"cut", "cut.mp4"}, {"text", "notes.mp4"},      {"subtitle", "words.srt"}};
+        {"cut", "cut.mp4"}, {"text", "notes.mp4"},      {"subtitle", "words.srt"},
+        {"mp3", "tone.mp3"}, {"ninety", "ninety.wav"}};
     const std::string file = (folder / files.at(name)).string();
     if (name == "text") {
         std::ofstream(file) << "These are notes, not a film.\n";

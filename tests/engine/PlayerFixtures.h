@@ -20,6 +20,8 @@ bool LoadPlayerLibraries();
 //   "long"     like "av" but 20 s
 //   "tone"     10 s, 44.1 kHz 16-bit stereo 440 Hz tone (WAV)
 //   "six"      10 s, 6-channel AAC with the tone in front-left only
+//   "mp3"      10 s, the 440 Hz stereo tone as MP3
+//   "ninety"   90 s exactly, 8 kHz mono 440 Hz tone (WAV)
 //   "streams"  MKV: a subtitle stream, a 320x240 video, a tone and a silent audio stream
 //   "still"    a 64x48 PNG picture
 //   "cut"      "av" cut to its first third (the index at its end is missing)

@@ -258,6 +258,11 @@ void TCustomPlayer::SetAspectRatio(float aspectRatio) {
         context->Events.Post(TPlaybackEvent::Redraw);
 }
 
+void TCustomPlayer::Redraw() {
+    if (const std::shared_ptr<TPlayContext> context = ActiveContext())
+        context->Events.Post(TPlaybackEvent::Redraw);
+}
+
 bool TCustomPlayer::CaptureDisplay(TBitmap24& bitmap) {
     const std::shared_ptr<TPlayContext> context = ActiveContext();
     if (!context || context->Settings.DisableDisplay)

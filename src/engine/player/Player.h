@@ -75,6 +75,8 @@ public:
     // Asks for the position APTS (microseconds from the start; past the end means the end).
     // Ignored while an earlier request has not been carried out.
     void Seek(int64_t APTS);
+    // Draws the display again at once: its window was uncovered or resized by its owner.
+    void Redraw();
 
     // Whether a playback runs (opened, not yet stopped) and whether it is paused.
     bool Playing() const;
