@@ -78,7 +78,7 @@ protected:
             Engine.SetOption(word.substr(0, word.find('=')), word.substr(word.find('=') + 1));
         const std::string output = Folder.File(name);
         EXPECT_GT(Engine.OpenOutput(output, false), 0) << Engine.LastError();
-        Engine.Run();
+        test::RunOnWorker(Engine);
         EXPECT_TRUE(Engine.Finished()) << name << ": " << Engine.FailureMessage();
         return output;
     }
@@ -275,7 +275,7 @@ TEST_F(AudioPath, AwkwardInputsConvertOrFailClearly) {
     Engine.SetOption("vcodec", "mpeg4");
     Engine.SetOption("acodec", "aac");
     ASSERT_GT(Engine.OpenOutput(Folder.File("silent.mp4"), false), 0) << Engine.LastError();
-    Engine.Run();
+    test::RunOnWorker(Engine);
     EXPECT_EQ(Engine.FailureMessage(), "No audio could be decoded");
     EXPECT_FALSE(std::filesystem::exists(Folder.File("silent.mp4")));
 
@@ -301,7 +301,7 @@ TEST_F(AudioPath, JoinedInputsContinueTheSound) {
     Engine.SetOption("acodec", "mp2");
     const std::string output = Folder.File("joined.mkv");
     ASSERT_GT(Engine.OpenOutput(output, true), 0) << Engine.LastError();
-    Engine.Run();
+    test::RunOnWorker(Engine);
     ASSERT_TRUE(Engine.Finished()) << Engine.FailureMessage();
     // 33256 samples: 28 whole frames, and the 1000 left over in a padded 29th.
     EXPECT_EQ(Decoded(output).size(), 29u * 1152u);

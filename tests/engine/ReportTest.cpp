@@ -64,7 +64,7 @@ protected:
     }
 
     void RunOk() {
-        Engine.Run();
+        test::RunOnWorker(Engine);
         ASSERT_TRUE(Engine.Finished()) << Engine.FailureMessage();
     }
 
@@ -317,7 +317,7 @@ TEST_F(Report, UncreatableStatisticsFileFailsTheRun) {
     const std::string stats = Folder.File("missing/folder/stats.log");
     const std::string output = Prepare({"short"}, "nostats.mkv",
                                        {{"vcodec", "mpeg4"}, {"an", ""}, {"vstats_file", stats}});
-    Engine.Run();
+    test::RunOnWorker(Engine);
     EXPECT_TRUE(Engine.Failed());
     EXPECT_EQ(Engine.FailureMessage(), "fopen fail: " + stats);
     EXPECT_FALSE(std::filesystem::exists(output));

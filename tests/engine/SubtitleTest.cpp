@@ -88,7 +88,7 @@ std::string PictureSubtitlesFixture(const std::string& name) {
 TEST_F(Subtitles, PictureSubtitlesToTextFailWithTheReason) {
     const std::string input = PictureSubtitlesFixture(Folder.File("pictures.sup"));
     Prepare({{input}}, {{"scodec", "srt"}}, "out.srt");
-    Engine.Run();
+    test::RunOnWorker(Engine);
     EXPECT_TRUE(Engine.Failed());
     EXPECT_EQ(Engine.FailureMessage(),
               "Subtitles of input stream #0.0 cannot be re-encoded for output stream #0.0: "

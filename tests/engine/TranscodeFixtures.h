@@ -127,7 +127,7 @@ protected:
 
     // Runs the prepared job and expects it to end without failure.
     void RunToEnd() {
-        Engine.Run();
+        RunOnWorker(Engine);
         EXPECT_FALSE(Engine.Failed()) << Engine.FailureMessage();
     }
 

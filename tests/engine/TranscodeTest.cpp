@@ -98,7 +98,7 @@ TEST_F(Transcode, CorruptPacketIsLoggedOnceAndTheRunGoesOn) {
 TEST_F(Transcode, CorruptPacketFailsTheRunWithExitOnError) {
     const std::string output =
         Prepare({{CorruptFixture()}}, {{"vcodec", "mpeg4"}, {"xerror", ""}}, "strict.mkv");
-    Engine.Run();
+    test::RunOnWorker(Engine);
     EXPECT_TRUE(Engine.Failed());
     EXPECT_FALSE(Engine.Finished());
     EXPECT_EQ(Engine.FailureMessage(), "Error while decoding stream #0.0 (Video)");
@@ -109,7 +109,7 @@ TEST_F(Transcode, AJobThatNeverWroteCreatesNoFile) {
     // Refused by the set-up: the file was never created.
     const std::string refused = Prepare({{test::PatternFixture(0.4)}}, {}, "refused.mkv");
     Engine.SetOption("map", "0:0");
-    Engine.Run();
+    test::RunOnWorker(Engine);
     EXPECT_EQ(Engine.FailureMessage(), "Number of stream maps must match number of output streams");
     EXPECT_FALSE(std::filesystem::exists(refused));
     EXPECT_TRUE(Engine.OutputClaims().empty());

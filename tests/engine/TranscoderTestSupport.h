@@ -4,13 +4,30 @@
 #include "log/FFmpegLogger.h"
 #include "support/TestSupport.h"
 #include "transcoder/CustomFFmpeg.h"
+#include "util/SyncCall.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cw::test {
+
+// Runs a transcoder's job on a worker thread, as the converter does, while this (main) thread
+// serves the log lines handed over meanwhile: a decoder's own threads log through the main
+// thread while the run's thread waits for them.
+inline void RunOnWorker(TCustomFFmpeg& engine) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        engine.Run();
+        done = true;
+        WakeWaiters();
+    });
+    WaitUntil([&] { return done.load(); });
+    worker.join();
+}
 
 // A transcoder after Reset, with the converter libraries loaded and the log captured.
 class TranscoderTest : public ::testing::Test {

@@ -129,7 +129,7 @@ protected:
         return output;
     }
     void RunToEnd() {
-        Transcoder.Run();
+        test::RunOnWorker(Transcoder);
         EXPECT_FALSE(Transcoder.Failed()) << Transcoder.FailureMessage();
     }
 
@@ -186,7 +186,7 @@ TEST_F(VideoPath, StopBetweenDuplicatesWritesNoFurtherCopy) {
         if (text == "*** 3 dup!")
             Transcoder.RequestStop();
     });
-    Transcoder.Run();
+    test::RunOnWorker(Transcoder);
     EXPECT_FALSE(Transcoder.Failed()) << Transcoder.FailureMessage();
     EXPECT_EQ(CountFrames(output), 1);
 }
@@ -344,7 +344,7 @@ TEST_F(VideoPath, FilterConflictsFailTheSetUp) {
         TOptionList options = {{"vcodec", "mpeg4"}};
         options.insert(options.end(), c.Options.begin(), c.Options.end());
         const std::string output = Prepare(Pattern("25", "0.4"), options, "refused.avi", c.Later);
-        Transcoder.Run();
+        test::RunOnWorker(Transcoder);
         EXPECT_TRUE(Transcoder.Failed());
         EXPECT_EQ(Transcoder.FailureMessage(), c.Message);
         EXPECT_FALSE(std::filesystem::exists(output));

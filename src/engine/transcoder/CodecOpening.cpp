@@ -154,7 +154,11 @@ void TCustomFFmpeg::OpenDecoder(int position) {
                         ? LibraryOptions_.Codec[size_t(dec->codec_type)]
                         : nullptr;
     ApplyContextOptions(LibraryOptions_, dec, options, flags);
-    dec->thread_count = Options_.ThreadCount;
+    // Decoders take the conversion's share of the machine; their output is the same at any
+    // thread count. Encoders keep the option's count. Slices only: frame threads hold back
+    // one picture per thread, and the loop times each picture by the packet that went in.
+    dec->thread_count = DecoderThreads_;
+    dec->thread_type = FF_THREAD_SLICE;
     bool opened;
     {
         std::lock_guard lock(CodecLock());

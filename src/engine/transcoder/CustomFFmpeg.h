@@ -296,6 +296,7 @@ protected:
     std::vector<TOutputClaim> Claims_;
     TFrameHookList FrameHooks_;
     bool UsingFrameHooks_ = false; // "vhook" added a hook; a stop of hooking clears it
+    int DecoderThreads_ = 1;       // this run's share of the machine for its decoders
 
     // --- Frame hooks and preview. Set while idle, then used by the run's thread only, except
     // where a lock is named.

@@ -7,6 +7,7 @@
 #include "loader/AVUtilStubs.h"
 #include "log/FFmpegLogger.h"
 #include "util/CodecLock.h"
+#include "util/DecoderThreads.h"
 #include "util/Format.h"
 
 #include <algorithm>
@@ -361,6 +362,8 @@ void TCustomFFmpeg::Run() {
     HookRangeIndex_ = 0;
     LastPreviewTime_ = 0;
     try {
+        const TDecoderThreadShare share;
+        DecoderThreads_ = share.Threads();
         Transcode();
     } catch (const EEngineError& error) {
         Failed_ = true;

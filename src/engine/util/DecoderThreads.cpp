@@ -1,0 +1,27 @@
+#include "util/DecoderThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace cw {
+namespace {
+
+std::atomic<int> RunningConversions{0};
+std::atomic<int> Ceiling{0};
+
+int MachineThreads() {
+    const int ceiling = Ceiling.load();
+    return ceiling > 0 ? ceiling : std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+} // namespace
+
+TDecoderThreadShare::TDecoderThreadShare()
+    : Threads_(std::max(1, MachineThreads() / (RunningConversions.fetch_add(1) + 1))) {}
+
+TDecoderThreadShare::~TDecoderThreadShare() { RunningConversions.fetch_sub(1); }
+
+void SetDecoderThreadCeiling(int threads) { Ceiling = std::max(0, threads); }
+
+} // namespace cw
