@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace cw::test {
 namespace {
@@ -107,6 +108,10 @@ size_t FileSize(const std::string& file) {
 }
 
 int ThreadCount() {
+    // The first thread a program starts may bring a sanitizer's own along for good: one is
+    // started before the first count, so that counts compare what the code under test left.
+    static const bool warmedUp = (std::thread([] {}).join(), true);
+    (void)warmedUp;
     int count = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator("/proc/self/task"))

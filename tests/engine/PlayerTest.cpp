@@ -87,8 +87,6 @@ size_t BytesInUse() {
 }
 
 TEST_F(PlayerTest, OpeningStopsWhatPlaysAndManyCyclesLeaveNothingBehind) {
-    // The first thread a program starts may bring a sanitizer's own along for good.
-    std::thread([] {}).join();
     const int threads = test::ThreadCount();
     {
         TFFPlayer player, other;
