@@ -218,6 +218,38 @@ TEST_F(PlayerTest, TheDisplayKeepsTheAspectAndRedrawsWhenItChanges) {
     player.Stop(true);
 }
 
+// Left half red, right half blue, stored on its side (320x180, a quarter turn clockwise to
+// show): the player reports it 180x320 and shows it portrait, red on top.
+TEST_F(PlayerTest, APortraitPhoneVideoIsShownUpright) {
+    test::TTempFolder folder;
+    const std::string phone = folder.File("phone.mp4");
+    ASSERT_TRUE(test::RunFfmpeg(
+        "-f lavfi -i 'color=c=red:s=160x180:d=2[l];color=c=blue:s=160x180:d=2[r];[l][r]hstack' "
+        "-c:v libx264 -pix_fmt yuv420p " +
+        test::ShellQuote(phone)));
+    ASSERT_TRUE(test::SetDisplayRotation(phone, 90));
+    TFFPlayer player;
+    TPlayerWatch watch(player, 400, 250);
+    ASSERT_TRUE(player.Open(phone)) << player.LastErrMsg();
+    EXPECT_EQ(watch.FrameWidth(), 180);
+    EXPECT_EQ(watch.FrameHeight(), 320);
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.Presents() > 0; }));
+    TBitmap24 shot;
+    ASSERT_TRUE(player.CaptureDisplay(shot));
+    ASSERT_EQ(shot.Height(), 250);
+    // 9:16 in 400x250: about 140x250 in the middle.
+    EXPECT_TRUE(ColumnBlack(shot, 120));
+    EXPECT_FALSE(ColumnBlack(shot, 200));
+    EXPECT_TRUE(ColumnBlack(shot, 280));
+    const uint8_t* top = shot.ScanLine(20) + 200 * 3;
+    const uint8_t* bottom = shot.ScanLine(230) + 200 * 3;
+    EXPECT_GT(top[2], 150) << "red on top";
+    EXPECT_LT(top[0], 100);
+    EXPECT_GT(bottom[0], 150) << "blue at the bottom";
+    EXPECT_LT(bottom[2], 100);
+    player.Stop(true);
+}
+
 TEST_F(PlayerTest, AHookedPictureIsWhatTheDisplayShows) {
     TFFPlayer player;
     TPlayerWatch watch(player);

@@ -45,6 +45,7 @@ namespace cw {
     X(SDL_SetRenderDrawColor) \
     X(SDL_RenderClear) \
     X(SDL_RenderCopy) \
+    X(SDL_RenderCopyEx) \
     X(SDL_RenderFillRect) \
     X(SDL_RenderFillRects) \
     X(SDL_RenderDrawLine) \

@@ -273,10 +273,14 @@ void TPlayLoop::Draw(bool advanceWaveform) {
         }
         Display_.DrawWaveform(Bars_, channels);
     } else if (Context_.HasVideo()) {
-        const float aspect =
-            PictureAspect(Player_.AspectRatio(), Display_.Width(), Display_.Height(),
-                          Context_.StreamSar, Shown_.Sar, Shown_.Width, Shown_.Height);
-        Display_.DrawPicture(PlacePicture(aspect, Display_.Width(), Display_.Height()));
+        const float asked = Player_.AspectRatio();
+        float aspect = PictureAspect(asked, Display_.Width(), Display_.Height(),
+                                     Context_.StreamSar, Shown_.Sar, Shown_.Width, Shown_.Height);
+        // The picture's own shape is that of the stored picture; on its side, it is turned.
+        if (asked == 0 && Context_.Rotation % 180 != 0 && aspect > 0)
+            aspect = 1 / aspect;
+        Display_.DrawPicture(PlacePicture(aspect, Display_.Width(), Display_.Height()),
+                             Context_.Rotation);
     }
 }
 

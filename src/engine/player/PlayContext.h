@@ -114,7 +114,8 @@ struct TPlayContext {
     int64_t StartTime = 0;                // microseconds; 0 when the file does not say
     int64_t Duration = -1;                // microseconds; -1 when the file does not say
     int AudioChannels = 0, AudioRate = 0; // of the output device
-    int VideoWidth = 0, VideoHeight = 0;  // of the decoder when it opened
+    int VideoWidth = 0, VideoHeight = 0;  // as shown: the decoder's, turned upright
+    int Rotation = 0; // degrees clockwise that turn the stored pictures upright (0, 90, 180, 270)
     AVRational StreamSar{0, 1};           // the video stream's sample aspect ratio
     std::string OpenError;                // why opening failed
 

@@ -204,8 +204,11 @@ void TReader::OpenStream(int index) {
         Context_.AudioOpen = true;
         StartAudioOutput(Context_);
     } else {
-        Context_.VideoWidth = side.Codec->width;
-        Context_.VideoHeight = side.Codec->height;
+        // A phone's portrait video is stored on its side; it is shown turned upright.
+        Context_.Rotation = UprightRotation(stream);
+        const bool sideways = Context_.Rotation % 180 != 0;
+        Context_.VideoWidth = sideways ? side.Codec->height : side.Codec->width;
+        Context_.VideoHeight = sideways ? side.Codec->width : side.Codec->height;
         Context_.StreamSar = stream.sample_aspect_ratio;
         {
             std::lock_guard lock(Context_.TimingLock);

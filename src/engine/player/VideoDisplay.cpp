@@ -98,15 +98,26 @@ void TVideoDisplay::Clear() {
     SDLStubs.SDL_RenderClear(Renderer_);
 }
 
-void TVideoDisplay::DrawPicture(const TDisplayRect& rect) {
+void TVideoDisplay::DrawPicture(const TDisplayRect& rect, int rotation) {
     if (Renderer_ == nullptr)
         return;
     // The whole surface is drawn each time: what lies outside the picture is black.
     Clear();
     if (Texture_ == nullptr)
         return;
-    const SDL_Rect target{rect.X, rect.Y, rect.W, rect.H};
-    SDLStubs.SDL_RenderCopy(Renderer_, Texture_, nullptr, &target);
+    if (rotation == 0) {
+        const SDL_Rect target{rect.X, rect.Y, rect.W, rect.H};
+        SDLStubs.SDL_RenderCopy(Renderer_, Texture_, nullptr, &target);
+        return;
+    }
+    // The renderer turns the texture about the target's centre: a quarter turn needs the
+    // target's sides swapped around the same centre to land on rect.
+    const bool sideways = rotation % 180 != 0;
+    const int width = sideways ? rect.H : rect.W, height = sideways ? rect.W : rect.H;
+    const SDL_Rect target{rect.X + (rect.W - width) / 2, rect.Y + (rect.H - height) / 2, width,
+                          height};
+    SDLStubs.SDL_RenderCopyEx(Renderer_, Texture_, nullptr, &target, rotation, nullptr,
+                              SDL_FLIP_NONE);
 }
 
 void TVideoDisplay::DrawWaveform(const std::vector<TWaveformBar>& bars, int channels) {

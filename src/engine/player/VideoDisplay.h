@@ -46,8 +46,9 @@ public:
     // texture cannot be made; the picture is then dropped.
     bool Upload(const TYuvPicture& picture);
     bool HasPicture() const { return Texture_ != nullptr; }
-    // Draws the uploaded picture into rect on black, without presenting it.
-    void DrawPicture(const TDisplayRect& rect);
+    // Draws the uploaded picture into rect on black, turned clockwise by rotation degrees (a
+    // multiple of 90), without presenting it.
+    void DrawPicture(const TDisplayRect& rect, int rotation = 0);
     // Draws white bars for the waveform's bands (and the lines between bands) on black.
     void DrawWaveform(const std::vector<TWaveformBar>& bars, int channels);
     // Shows what was drawn.
