@@ -1,3 +1,4 @@
+#include "CommandLineFiles.h"
 #include "GuiSyncDispatcher.h"
 #include "UnitConst.h"
 #include "frmMain.h"
@@ -6,6 +7,7 @@
 #include "util/SyncCall.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char* argv[]) {
     // The player's video surface is a native window; its siblings need none.
@@ -16,9 +18,13 @@ int main(int argc, char* argv[]) {
     cw::InstallGuiSyncDispatcher();
     cw::InstallPreviewerFactory(cw::CreateFormPreviewer);
 
+    // Qt has taken its own options (-platform, ...) out of the arguments by now.
+    cw::rMainWindowSetup setup;
+    setup.StartUrls = cw::CommandLineUrls(QApplication::arguments().mid(1), QDir::currentPath());
+
     int result;
     {
-        cw::TfrmMain frmMain;
+        cw::TfrmMain frmMain(setup);
         frmMain.show();
         result = QApplication::exec();
     }
