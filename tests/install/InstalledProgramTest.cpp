@@ -1,17 +1,28 @@
 // The program as `cmake --install` lays it out, run after the installed tree was moved (it
 // must be relocatable): every file where desktops and man look for it, clipwright-cli
 // converting through the installed Dll/ folder, the window starting offscreen and closing
-// on SIGTERM as on its close button.
+// on SIGTERM as on its close button, and the Debian package holding the same tree.
 #include "cli/CliRunner.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/version.h>
+#include <libavdevice/version.h>
+#include <libavfilter/version.h>
+#include <libavformat/version.h>
+#include <libavutil/version.h>
+#include <libswresample/version.h>
+#include <libswscale/version.h>
+}
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace cw::test {
@@ -50,6 +61,18 @@ protected:
 private:
     static inline std::unique_ptr<TTempFolder> Scratch_;
 };
+
+// Every entry under root as "path" or, for a link, "path -> target".
+std::set<std::string> TreeOf(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        std::string line = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink())
+            line += " -> " + fs::read_symlink(entry.path()).string();
+        entries.insert(line);
+    }
+    return entries;
+}
 
 struct rPlace {
     std::string Path;
@@ -121,6 +144,44 @@ TEST_F(InstalledTree, WindowStartsOffscreenAndClosesOnSigterm) {
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_FALSE(result.Crashed()) << result.Err;
     EXPECT_TRUE(fs::is_regular_file(Scratch("config/Tessaly/Clipwright.conf")));
+}
+
+// The package installs under /usr what the install puts under its prefix, and names the
+// Debian 12 packages of the library majors the loader asks for, and Qt's window plugins.
+TEST_F(InstalledTree, DebianPackageHoldsTheInstalledTree) {
+    const std::string packages = Scratch("packages");
+    const std::string command = ShellQuote(CLIPWRIGHT_CPACK) + " -G DEB --config " +
+                                ShellQuote(std::string(CLIPWRIGHT_BUILD_DIR) + "/CPackConfig.cmake") +
+                                " -B " + ShellQuote(packages) + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string deb;
+    for (const fs::directory_entry& entry : fs::directory_iterator(packages))
+        if (entry.path().extension() == ".deb")
+            deb = entry.path().string();
+    ASSERT_TRUE(deb.starts_with(packages + "/clipwright_")) << deb;
+
+    const std::string unpacked = Scratch("unpacked");
+    ASSERT_EQ(std::system(("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(unpacked)).c_str()),
+              0);
+    EXPECT_EQ(TreeOf(fs::path(unpacked) / "usr"), TreeOf(Prefix()));
+
+    const std::string depends = CommandOutput("dpkg-deb -f " + ShellQuote(deb) + " Depends");
+    const std::string needed[] = {
+        "libavcodec" + std::to_string(LIBAVCODEC_VERSION_MAJOR),
+        "libavdevice" + std::to_string(LIBAVDEVICE_VERSION_MAJOR),
+        "libavfilter" + std::to_string(LIBAVFILTER_VERSION_MAJOR),
+        "libavformat" + std::to_string(LIBAVFORMAT_VERSION_MAJOR),
+        "libavutil" + std::to_string(LIBAVUTIL_VERSION_MAJOR),
+        "libswresample" + std::to_string(LIBSWRESAMPLE_VERSION_MAJOR),
+        "libswscale" + std::to_string(LIBSWSCALE_VERSION_MAJOR),
+        "libsdl2-2.0-0",
+        "libqt6widgets6",
+        "qt6-qpa-plugins",
+    };
+    for (const std::string& package : needed)
+        EXPECT_TRUE(Contains(depends, package + ",") || Contains(depends, package + " ") ||
+                    Contains(depends, package + "\n"))
+            << package << " missing from: " << depends;
 }
 
 } // namespace cw::test
