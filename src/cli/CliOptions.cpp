@@ -167,10 +167,15 @@ const std::vector<rOptionSpec>& OptionSpecs() {
 // every long option is told apart from every short one.
 constexpr int kLongCode = 256;
 
-// The short options for getopt: a leading ':' makes a missing value come back as ':' rather
-// than '?', so the two are reported apart.
+// getopt's code for an argument that is no option: with a leading '-' in the short options,
+// files come back in their place among the options (and POSIXLY_CORRECT in the environment
+// cannot make options after a file count as files).
+constexpr int kFileCode = 1;
+
+// The short options for getopt: after the '-' above, a ':' makes a missing value come back
+// as ':' rather than '?', so the two are reported apart.
 std::string ShortOptions() {
-    std::string text = ":";
+    std::string text = "-:";
     for (const rOptionSpec& spec : OptionSpecs()) {
         if (!spec.Short)
             continue;
@@ -237,7 +242,7 @@ EUsageError Refusal(int code, const std::string& arg) {
 
 // Reads the options in GNU style with getopt_long: bundled short options ("-qo DIR"),
 // "--name=value", abbreviated long names, options after files, and "--" ending the options.
-// Hands each option's value to its handler in the order given; the rest are files.
+// Hands each option's value to its handler and lists each file, in the order given.
 // getopt keeps its state in globals, so this runs on one thread at a time.
 void ReadOptions(const std::vector<std::string>& args, rCliOptions& options) {
     std::vector<std::string> words = {"clipwright-cli"};
@@ -259,11 +264,15 @@ void ReadOptions(const std::vector<std::string>& args, rCliOptions& options) {
             break;
         if (code == ':' || code == '?')
             throw Refusal(code, argv[static_cast<size_t>(optind - 1)]);
+        if (code == kFileCode) {
+            options.Files.push_back(optarg);
+            continue;
+        }
         std::string shown;
         const rOptionSpec* spec = SpecOf(code, shown);
         spec->Handler(options, shown, optarg ? std::string(optarg) : std::string());
     }
-    for (int i = optind; i < argc; ++i)
+    for (int i = optind; i < argc; ++i) // after "--"
         options.Files.push_back(argv[static_cast<size_t>(i)]);
 }
 
