@@ -1,5 +1,5 @@
-// The input list: adding files (dialog, drop or the command line), probing them, their per-file records and
-// removing rows.
+// The input list: adding files (dialog, drop or the command line), probing them, their per-file
+// records and removing rows.
 #include "frmMain.h"
 
 #include "UnitConst.h"

@@ -192,8 +192,9 @@ std::vector<option> LongOptions() {
     std::vector<option> table;
     const std::vector<rOptionSpec>& specs = OptionSpecs();
     for (size_t i = 0; i < specs.size(); ++i)
-        table.push_back({specs[i].Long.data(), specs[i].TakesValue ? required_argument : no_argument,
-                         nullptr, kLongCode + static_cast<int>(i)});
+        table.push_back({specs[i].Long.data(),
+                         specs[i].TakesValue ? required_argument : no_argument, nullptr,
+                         kLongCode + static_cast<int>(i)});
     table.push_back({nullptr, 0, nullptr, 0});
     return table;
 }
@@ -258,8 +259,8 @@ void ReadOptions(const std::vector<std::string>& args, rCliOptions& options) {
     opterr = 0; // the messages are ours
     optind = 0; // 0, not 1: glibc then starts afresh, also after an earlier parse
     for (;;) {
-        const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
-                                     nullptr);
+        const int code =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
         if (code == -1)
             break;
         if (code == ':' || code == '?')

@@ -243,12 +243,11 @@ TEST_F(InputQueue, FilesFromTheCommandLineAreAddedAsDropped) {
     const QString one = Media::Path("one.wav");
     const QString spaced = Media::Path("with space #1.wav");
     const QString folder = QFileInfo(one).absolutePath();
-    Setup.StartUrls = CommandLineUrls({QStringLiteral("one.wav"),
-                                       QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded),
-                                       QStringLiteral("http://example.invalid/remote.avi"),
-                                       QStringLiteral("./missing.mkv"),
-                                       QFileInfo(Media::Path("notmedia.txt")).fileName()},
-                                      folder);
+    Setup.StartUrls = CommandLineUrls(
+        {QStringLiteral("one.wav"), QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded),
+         QStringLiteral("http://example.invalid/remote.avi"), QStringLiteral("./missing.mkv"),
+         QFileInfo(Media::Path("notmedia.txt")).fileName()},
+        folder);
     QStringList texts;
     test::TModalAnswers<QDialog> dialogs([&](QDialog* dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(dialog))

@@ -52,29 +52,28 @@ TEST_P(CliParse, ReadsGnuStyle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, CliParse,
-    testing::Values(
-        rParseCase{.Args = {"-qo", "DIR", "a.mkv"}, .OutputDir = "DIR", .Quiet = true},
-        rParseCase{.Args = {"-qoDIR", "a.mkv"}, .OutputDir = "DIR", .Quiet = true},
-        rParseCase{.Args = {"-nqf2", "a.mkv"},
-                   .FormatIndex = 2,
-                   .Quiet = true,
-                   .Action = TCliAction::DryRun},
-        rParseCase{.Args = {"--format=3", "a.mkv"}, .FormatIndex = 3},
-        rParseCase{.Args = {"--format", "MP4 Video", "a.mkv"}, .FormatIndex = 2},
-        rParseCase{.Args = {"--form=1", "--out", "DIR", "--qui", "a.mkv"},
-                   .FormatIndex = 1,
-                   .OutputDir = "DIR",
-                   .Quiet = true},
-        rParseCase{.Args = {"a.mkv", "-q", "b.mkv", "-f", "1"},
-                   .FormatIndex = 1,
-                   .Quiet = true,
-                   .Files = {"a.mkv", "b.mkv"}},
-        rParseCase{.Args = {"-q", "--", "-f", "--format=2", "-"},
-                   .Quiet = true,
-                   .Files = {"-f", "--format=2", "-"}},
-        // A value may start with '-'.
-        rParseCase{.Args = {"-o", "-q", "a.mkv"}, .OutputDir = "-q"},
-        rParseCase{.Args = {"--play=a.mkv"}, .Action = TCliAction::Play}));
+    testing::Values(rParseCase{.Args = {"-qo", "DIR", "a.mkv"}, .OutputDir = "DIR", .Quiet = true},
+                    rParseCase{.Args = {"-qoDIR", "a.mkv"}, .OutputDir = "DIR", .Quiet = true},
+                    rParseCase{.Args = {"-nqf2", "a.mkv"},
+                               .FormatIndex = 2,
+                               .Quiet = true,
+                               .Action = TCliAction::DryRun},
+                    rParseCase{.Args = {"--format=3", "a.mkv"}, .FormatIndex = 3},
+                    rParseCase{.Args = {"--format", "MP4 Video", "a.mkv"}, .FormatIndex = 2},
+                    rParseCase{.Args = {"--form=1", "--out", "DIR", "--qui", "a.mkv"},
+                               .FormatIndex = 1,
+                               .OutputDir = "DIR",
+                               .Quiet = true},
+                    rParseCase{.Args = {"a.mkv", "-q", "b.mkv", "-f", "1"},
+                               .FormatIndex = 1,
+                               .Quiet = true,
+                               .Files = {"a.mkv", "b.mkv"}},
+                    rParseCase{.Args = {"-q", "--", "-f", "--format=2", "-"},
+                               .Quiet = true,
+                               .Files = {"-f", "--format=2", "-"}},
+                    // A value may start with '-'.
+                    rParseCase{.Args = {"-o", "-q", "a.mkv"}, .OutputDir = "-q"},
+                    rParseCase{.Args = {"--play=a.mkv"}, .Action = TCliAction::Play}));
 
 TEST_P(CliRefusal, SaysWhatWasWrong) {
     try {

@@ -150,9 +150,10 @@ TEST_F(InstalledTree, WindowStartsOffscreenAndClosesOnSigterm) {
 // Debian 12 packages of the library majors the loader asks for, and Qt's window plugins.
 TEST_F(InstalledTree, DebianPackageHoldsTheInstalledTree) {
     const std::string packages = Scratch("packages");
-    const std::string command = ShellQuote(CLIPWRIGHT_CPACK) + " -G DEB --config " +
-                                ShellQuote(std::string(CLIPWRIGHT_BUILD_DIR) + "/CPackConfig.cmake") +
-                                " -B " + ShellQuote(packages) + " >/dev/null";
+    const std::string command =
+        ShellQuote(CLIPWRIGHT_CPACK) + " -G DEB --config " +
+        ShellQuote(std::string(CLIPWRIGHT_BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
+        ShellQuote(packages) + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::string deb;
     for (const fs::directory_entry& entry : fs::directory_iterator(packages))
