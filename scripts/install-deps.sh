@@ -16,6 +16,9 @@ packages=(
   googletest libgtest-dev ffmpeg binutils clang libclang-rt-14-dev
   # fonts so that offscreen Qt renders text
   fonts-dejavu-core
+  # installation tests: the validators of the desktop entry and the AppStream metainfo, and
+  # dpkg-deb to read the Debian package CPack makes
+  desktop-file-utils appstream dpkg
 )
 
 sudo_cmd=()

@@ -1,5 +1,5 @@
-// The input list: adding files (dialog or drop), probing them, their per-file records and
-// removing rows.
+// The input list: adding files (dialog, drop or the command line), probing them, their per-file
+// records and removing rows.
 #include "frmMain.h"
 
 #include "UnitConst.h"
@@ -109,14 +109,21 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TfrmMain::dropEvent(QDropEvent* event) {
+    if (!acceptDrops()) {
+        DroppedFlag_ = false;
+        Dropped_.clear();
+        return;
+    }
+    event->acceptProposedAction();
+    AddDroppedUrls(event->mimeData()->urls());
+}
+
+void TfrmMain::AddDroppedUrls(const QList<QUrl>& urls) {
     DroppedFlag_ = false;
     Dropped_.clear();
-    if (!acceptDrops())
-        return;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : urls)
         if (url.isLocalFile())
             Dropped_.append(url.toLocalFile()); // read whole, whatever its length
-    event->acceptProposedAction();
     if (!Dropped_.isEmpty())
         DroppedFlag_ = true;
     actAddExecute();

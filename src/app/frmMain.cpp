@@ -113,6 +113,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     if (Ravelin.LoadLibraries(Setup_.LibraryFolder.toStdString())) {
         LoadSoundLibrary(); // without it the window converts in silence
+        if (!Setup_.StartUrls.isEmpty())
+            AddDroppedUrls(Setup_.StartUrls); // probing needs the libraries just loaded
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle),

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
@@ -40,6 +41,9 @@ struct rMainWindowSetup {
     // Option lines added to every job's input; tests read inputs at their own pace ("re=1")
     // to meet a conversion surely under way.
     std::string ExtraInputOptions;
+    // Files the program was started with (its command line, or a file manager's "Open
+    // with"), added as if dropped once the libraries are loaded.
+    QList<QUrl> StartUrls;
 };
 
 // The main window: the input list, the format, preset and output folder choice, and the
@@ -64,6 +68,8 @@ public:
     rInputStreamInfo* RowRecord(int row);
     // Adds the files as the Add action does with the names the user picked.
     void AddFiles(const QStringList& names);
+    // Adds the local files among urls as a drop of them on the window does.
+    void AddDroppedUrls(const QList<QUrl>& urls);
 
     // The conversion queue (ConvertQueue.cpp).
     bool Converting() const { return Converting_; }

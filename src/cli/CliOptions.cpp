@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <functional>
+#include <getopt.h>
 #include <limits>
 #include <string_view>
 
@@ -162,44 +163,118 @@ const std::vector<rOptionSpec>& OptionSpecs() {
     return specs;
 }
 
-const rOptionSpec* FindSpec(std::string_view longName, char shortName) {
+// getopt_long reports a long option by this code plus its index in OptionSpecs(), so that
+// every long option is told apart from every short one.
+constexpr int kLongCode = 256;
+
+// getopt's code for an argument that is no option: with a leading '-' in the short options,
+// files come back in their place among the options (and POSIXLY_CORRECT in the environment
+// cannot make options after a file count as files).
+constexpr int kFileCode = 1;
+
+// The short options for getopt: after the '-' above, a ':' makes a missing value come back
+// as ':' rather than '?', so the two are reported apart.
+std::string ShortOptions() {
+    std::string text = "-:";
     for (const rOptionSpec& spec : OptionSpecs()) {
-        if ((!longName.empty() && spec.Long == longName) || (shortName && spec.Short == shortName))
+        if (!spec.Short)
+            continue;
+        text += spec.Short;
+        if (spec.TakesValue)
+            text += ':';
+    }
+    return text;
+}
+
+// The long option table for getopt, ending in the zero entry it expects. The names are the
+// specs' string literals: terminated, and alive as long as the program.
+std::vector<option> LongOptions() {
+    std::vector<option> table;
+    const std::vector<rOptionSpec>& specs = OptionSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+        table.push_back({specs[i].Long.data(),
+                         specs[i].TakesValue ? required_argument : no_argument, nullptr,
+                         kLongCode + static_cast<int>(i)});
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+// The spec a getopt code stands for (a short option's letter or kLongCode + index), with
+// the name messages show for it: "-f" or "--format", never an abbreviation.
+const rOptionSpec* SpecOf(int code, std::string& shown) {
+    const std::vector<rOptionSpec>& specs = OptionSpecs();
+    if (code >= kLongCode && code < kLongCode + static_cast<int>(specs.size())) {
+        const rOptionSpec& spec = specs[static_cast<size_t>(code - kLongCode)];
+        shown = "--" + std::string(spec.Long);
+        return &spec;
+    }
+    for (const rOptionSpec& spec : specs) {
+        if (spec.Short && spec.Short == code) {
+            shown = std::string("-") + spec.Short;
             return &spec;
+        }
     }
     return nullptr;
 }
 
-// Reads the option at args[i] (and its value), advancing i past what it used.
-void ReadOption(const std::vector<std::string>& args, size_t& i, rCliOptions& options) {
-    const std::string& arg = args[i];
-    const bool isLong = arg.starts_with("--");
-    std::string name, value;
-    bool hasValue = false;
-    if (isLong) {
-        const size_t equals = arg.find('=');
-        name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            hasValue = true;
+// How many long options start with the name typed in arg ("--name" or "--name=value").
+size_t LongMatches(const std::string& arg) {
+    const std::string_view typed = std::string_view(arg).substr(0, arg.find('=')).substr(2);
+    size_t count = 0;
+    for (const rOptionSpec& spec : OptionSpecs())
+        count += spec.Long.starts_with(typed) ? 1 : 0;
+    return count;
+}
+
+// The usage error for what getopt refused: code is ':' (a value is missing) or '?' (an
+// unknown, ambiguous or surplus-valued option), arg the argument it was reading.
+EUsageError Refusal(int code, const std::string& arg) {
+    std::string shown;
+    if (code == ':' && SpecOf(optopt, shown))
+        return EUsageError(shown + " needs a value");
+    if (optopt >= kLongCode && SpecOf(optopt, shown))
+        return EUsageError(shown + " takes no value");
+    if (optopt != 0)
+        return EUsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+    if (LongMatches(arg) > 1)
+        return EUsageError("option '" + arg.substr(0, arg.find('=')) + "' is ambiguous");
+    return EUsageError("unknown option '" + arg + "'");
+}
+
+// Reads the options in GNU style with getopt_long: bundled short options ("-qo DIR"),
+// "--name=value", abbreviated long names, options after files, and "--" ending the options.
+// Hands each option's value to its handler and lists each file, in the order given.
+// getopt keeps its state in globals, so this runs on one thread at a time.
+void ReadOptions(const std::vector<std::string>& args, rCliOptions& options) {
+    std::vector<std::string> words = {"clipwright-cli"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    const std::string shortOptions = ShortOptions();
+    const std::vector<option> longOptions = LongOptions();
+
+    opterr = 0; // the messages are ours
+    optind = 0; // 0, not 1: glibc then starts afresh, also after an earlier parse
+    for (;;) {
+        const int code =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        if (code == -1)
+            break;
+        if (code == ':' || code == '?')
+            throw Refusal(code, argv[static_cast<size_t>(optind - 1)]);
+        if (code == kFileCode) {
+            options.Files.push_back(optarg);
+            continue;
         }
-    } else if (arg.size() > 2) {
-        value = arg.substr(2);
-        hasValue = true;
+        std::string shown;
+        const rOptionSpec* spec = SpecOf(code, shown);
+        spec->Handler(options, shown, optarg ? std::string(optarg) : std::string());
     }
-    const rOptionSpec* spec = isLong ? FindSpec(name, 0) : FindSpec({}, arg[1]);
-    if (!spec)
-        throw EUsageError("unknown option '" + arg + "'");
-    const std::string shown = isLong ? "--" + name : arg.substr(0, 2);
-    if (!spec->TakesValue) {
-        if (hasValue)
-            throw EUsageError(shown + " takes no value");
-    } else if (!hasValue) {
-        if (i + 1 >= args.size())
-            throw EUsageError(shown + " needs a value");
-        value = args[++i];
-    }
-    spec->Handler(options, shown, value);
+    for (int i = optind; i < argc; ++i) // after "--"
+        options.Files.push_back(argv[static_cast<size_t>(i)]);
 }
 
 // A preset must exist in the chosen format; an absent one means the format's default.
@@ -218,17 +293,7 @@ void ResolvePreset(rCliOptions& options) {
 
 rCliOptions ParseCommandLine(const std::vector<std::string>& args) {
     rCliOptions options;
-    bool onlyFiles = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (onlyFiles || arg.size() < 2 || arg[0] != '-') {
-            options.Files.push_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else {
-            ReadOption(args, i, options);
-        }
-    }
+    ReadOptions(args, options);
     ResolvePreset(options);
     const bool needsFiles = options.Action == TCliAction::Convert ||
                             options.Action == TCliAction::DryRun ||

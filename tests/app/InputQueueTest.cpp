@@ -1,5 +1,6 @@
 // The main window with the real converter: adding files, removing rows and running the
 // conversion queue on small media files made with the ffmpeg tool.
+#include "CommandLineFiles.h"
 #include "frmMain.h"
 
 #include "WindowTestSupport.h"
@@ -233,6 +234,34 @@ TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
     Find<QAction>(*frm, "actAdd")->trigger();
     EXPECT_EQ(dialogs.Count, 1);
     EXPECT_EQ(Column(*frm, 0).size(), 1);
+}
+
+// The program's arguments: paths relative to its working folder and file:// URLs (escaped, as
+// file managers pass them) are added once the libraries are loaded, unreadable ones reported
+// in the one message a drop gives, remote URLs left out.
+TEST_F(InputQueue, FilesFromTheCommandLineAreAddedAsDropped) {
+    const QString one = Media::Path("one.wav");
+    const QString spaced = Media::Path("with space #1.wav");
+    const QString folder = QFileInfo(one).absolutePath();
+    Setup.StartUrls = CommandLineUrls(
+        {QStringLiteral("one.wav"), QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded),
+         QStringLiteral("http://example.invalid/remote.avi"), QStringLiteral("./missing.mkv"),
+         QFileInfo(Media::Path("notmedia.txt")).fileName()},
+        folder);
+    QStringList texts;
+    test::TModalAnswers<QDialog> dialogs([&](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            texts << box->text();
+        dialog->reject();
+    });
+    auto frm = ShownWindow();
+    test::WaitFor([&] { return dialogs.Count > 0; });
+    EXPECT_EQ(Column(*frm, 0), (QStringList{one, spaced}));
+    ASSERT_EQ(texts.size(), 1) << "the one message, and no Add dialog";
+    const QString expected = "\r\n" + folder + "/missing.mkv\r\n" + Media::Path("notmedia.txt") +
+                             "\r\rWe cannot read this file.This is not a valid file or its "
+                             "format is not currently supported.";
+    EXPECT_EQ(texts[0].toStdString(), expected.toStdString());
 }
 
 TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {

@@ -29,11 +29,12 @@ std::string ScratchName(const char* kind) {
 // Everything the child needs is prepared before the fork: after it only plain system calls
 // are made.
 struct rExecPlan {
-    std::string Program = BinFolder() + "clipwright-cli";
+    std::string Program;
     std::vector<std::string> ArgText, EnvText;
     std::vector<char*> Argv, Envp;
 
-    explicit rExecPlan(const rCliRun& run) {
+    explicit rExecPlan(const rCliRun& run)
+        : Program(run.Program.empty() ? BinFolder() + "clipwright-cli" : run.Program) {
         ArgText.push_back(Program);
         ArgText.insert(ArgText.end(), run.Args.begin(), run.Args.end());
         for (char** env = environ; *env; ++env) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs the built clipwright-cli as a child process and collects what it did.
+// Runs the built clipwright-cli (or another of the project's programs) as a child process and
+// collects what it did.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -24,6 +25,7 @@ struct rCliRun {
     std::vector<std::string> Args;
     std::string WorkingDir; // empty: the test's own
     TEnv Env;               // set in the child
+    std::string Program;    // empty: the built clipwright-cli
 };
 
 // Starts the program; its output goes to files under the run's scratch folder.

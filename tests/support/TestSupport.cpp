@@ -52,9 +52,12 @@ bool RunFfmpeg(const std::string& arguments) {
 }
 
 std::string RunFfprobe(const std::string& file, const std::string& entries) {
+    return CommandOutput("ffprobe -v error -of default=noprint_wrappers=1 -show_entries " +
+                         entries + " " + ShellQuote(file));
+}
+
+std::string CommandOutput(const std::string& command) {
     std::string text;
-    std::string command = "ffprobe -v error -of default=noprint_wrappers=1 -show_entries " +
-                          entries + " " + ShellQuote(file);
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe))

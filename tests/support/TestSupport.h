@@ -38,6 +38,9 @@ bool RunFfmpeg(const std::string& arguments);
 // per entry (for example "stream=codec_name,width").
 std::string RunFfprobe(const std::string& file, const std::string& entries);
 
+// What a shell command writes to its standard output.
+std::string CommandOutput(const std::string& command);
+
 // Quotes text for the shell.
 std::string ShellQuote(const std::string& text);
 
