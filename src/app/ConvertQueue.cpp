@@ -78,6 +78,8 @@ void TfrmMain::ConnectConvertQueue() {
 
 void TfrmMain::bbConvertClick() {
     if (bbConvert->property(kTag).toInt() == 0) {
+        if (Probing())
+            return; // Convert is disabled until the list stops growing
         RunQueue();
         return;
     }
@@ -253,6 +255,7 @@ void TfrmMain::RavelinTerminate(int32_t index, bool finished, bool failed,
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
     FormClose();
+    CancelProbing();
     if (Converting_) {
         // The files still queued are converted first; the queue closes the window after
         // its last one, which ends the program.

@@ -1,13 +1,10 @@
-// The input list: adding files (dialog, drop or the command line), probing them, their per-file
-// records and removing rows.
+// The input list: adding files (dialog, drop or the command line) as their probes finish, their
+// per-file records and removing rows.
 #include "frmMain.h"
 
 #include "UnitConst.h"
 #include "UnitFunction.h"
-#include "UnitMp3Info.h"
 #include "frmPreview.h"
-
-#include "util/EngineError.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -17,6 +14,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTableWidget>
@@ -24,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace cw {
 
@@ -57,22 +56,6 @@ QString QtFilter(const QString& filter) {
     return entries.join(QStringLiteral(";;"));
 }
 
-// Tags read by the probe keep no trailing blanks or control characters.
-std::string TrimRight(std::string text) {
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.pop_back();
-    return text;
-}
-
-// MP3 files carry their tags in ID3v1; so does any name whose lower-cased extension is a
-// leading piece of ".mp3" (".mp", ".m"). A name without extension does not qualify.
-bool HasMp3Extension(const QString& name) {
-    const QString suffix = QFileInfo(name).suffix();
-    if (suffix.isEmpty())
-        return false;
-    return QStringLiteral(".mp3").contains(QLatin1Char('.') + suffix.toLower());
-}
-
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -85,6 +68,9 @@ void TfrmMain::ConnectInputList() {
     connect(actRemove, &QAction::triggered, this, &TfrmMain::actRemoveExecute);
     connect(actRemoveAll, &QAction::triggered, this, &TfrmMain::actRemoveAllExecute);
     connect(actPreview, &QAction::triggered, this, &TfrmMain::actPreviewExecute);
+    Probes_ = std::make_unique<TProbeQueue>(
+        [this](rProbedFile probed) { AddProbedFile(std::move(probed)); },
+        [this] { EndProbedBatch(); }, [this] { ShowProbing(false); });
 }
 
 bool TfrmMain::IsListed(const QString& name) const {
@@ -150,19 +136,31 @@ void TfrmMain::actAddExecute() {
 }
 
 void TfrmMain::AddFiles(const QStringList& names) {
-    QString errors;
-    for (const QString& name : names) {
-        if (IsListed(name))
-            continue;
-        auto record = std::make_unique<rInputStreamInfo>();
-        qint64 durationUs = -1;
-        qint64 size = -1;
-        if (!ProbeFile(name, *record, durationUs, size)) {
-            errors += QStringLiteral("\r\n") + name;
-            continue;
-        }
-        AddRow(std::move(record), durationUs, size);
+    // Rows are never removed while files are read, so a name listed now is still listed when
+    // its turn comes; names repeated within the batch are skipped as their turn comes.
+    QStringList unlisted;
+    for (const QString& name : names)
+        if (!IsListed(name))
+            unlisted << name;
+    Probes_->Add(unlisted);
+    ShowProbing(true);
+}
+
+void TfrmMain::AddProbedFile(rProbedFile probed) {
+    // A name given twice: the first one listed takes the place.
+    if (IsListed(probed.Name))
+        return;
+    if (!probed.Record) {
+        ProbeErrors_ += QStringLiteral("\r\n") + probed.Name;
+        return;
     }
+    AddRow(std::move(probed));
+    panBack->hide();
+}
+
+void TfrmMain::EndProbedBatch() {
+    // Taken first: a later batch's results arrive while the message is up.
+    const QString errors = std::exchange(ProbeErrors_, QString());
     if (!errors.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
                     errors + QStringLiteral("\r\r") + QString::fromUtf8(kUnreadable),
@@ -175,54 +173,37 @@ void TfrmMain::AddFiles(const QStringList& names) {
     }
 }
 
-// Opens name with the component's probe and fills the record from what it finds. False
-// when the file cannot be read as media (folders, non-media files, unloaded libraries).
-bool TfrmMain::ProbeFile(const QString& name, rInputStreamInfo& record, qint64& durationUs,
-                         qint64& size) {
-    TAVProbe& probe = Ravelin.Probe();
-    TFileStreamInfo info;
-    try {
-        if (!probe.LoadFile(name.toStdString()))
-            return false;
-        info = probe.FileStreamInfo();
-        size = probe.FileSize();
-    } catch (const EEngineError&) {
-        return false;
-    }
-    probe.Close();
-    durationUs = info.Duration;
-
-    record.FileName = name.toStdString();
-    if (HasMp3Extension(name)) {
-        rMp3Info tag; // empty and zero for every file, whatever the last one held
-        ReadMp3Info(name, tag);
-        record.Track = tag.Track;
-        record.Year = tag.Year;
-        record.Title = tag.Title.toStdString();
-        record.Artist = tag.Artist.toStdString();
-        record.Album = tag.Album.toStdString();
+void TfrmMain::ShowProbing(bool probing) {
+    if (probing) {
+        labFileName->setText(QStringLiteral("Reading files\u2026"));
+        lvInput->viewport()->setCursor(Qt::BusyCursor);
     } else {
-        record.Track = std::max(info.Track, 0);
-        record.Year = std::max(info.Year, 0);
-        record.Title = TrimRight(info.Title);
-        record.Artist = TrimRight(info.Author);
-        record.Album = TrimRight(info.Album);
+        labFileName->clear();
+        lvInput->viewport()->unsetCursor();
     }
-    record.Comment = kWebSite;
-    return true;
+    actRemoveUpdate();
 }
 
-void TfrmMain::AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationUs, qint64 size) {
+void TfrmMain::CancelProbing() {
+    if (!Probing())
+        return;
+    Probes_->Cancel();
+    ProbeErrors_.clear();
+    ShowProbing(false);
+}
+
+void TfrmMain::AddRow(rProbedFile probed) {
     static const QFileIconProvider icons;
-    const QString name = FromStd(record->FileName);
+    const QString name = FromStd(probed.Record->FileName);
     const int row = lvInput->rowCount();
-    Records_.push_back(std::move(record));
+    Records_.push_back(std::move(probed.Record));
     Queue_.Append();
     lvInput->insertRow(row);
-    auto* caption = new QTableWidgetItem(icons.icon(QFileInfo(name)), name);
+    auto* caption = new QTableWidgetItem(icons.icon(probed.Info), name);
     lvInput->setItem(row, 0, caption);
-    lvInput->setItem(row, 1, new QTableWidgetItem(FormatDuration(durationUs / 1000000)));
-    auto* sizeItem = new QTableWidgetItem(size >= 0 ? FormatFileSize(size) : QString());
+    lvInput->setItem(row, 1, new QTableWidgetItem(FormatDuration(probed.DurationUs / 1000000)));
+    auto* sizeItem =
+        new QTableWidgetItem(probed.Size >= 0 ? FormatFileSize(probed.Size) : QString());
     sizeItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lvInput->setItem(row, 2, sizeItem);
     lvInput->setItem(row, 3, new QTableWidgetItem(QString()));

@@ -50,6 +50,8 @@ TfrmMain::TfrmMain(rMainWindowSetup setup, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // Before any control goes: no probe result may reach the list any more.
+    Probes_.reset();
     // Tearing down the list resets its model; by then this window is half destroyed.
     lvInput->model()->disconnect(this);
 }
@@ -129,14 +131,18 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::actRemoveUpdate() {
-    actRemove->setEnabled(lvInput->rowCount() > 0);
-    actRemoveAll->setEnabled(actRemove->isEnabled());
-    actPreview->setEnabled(actRemove->isEnabled());
-    actSettings->setEnabled(actRemove->isEnabled());
-    actBrowse->setEnabled(actSettings->isEnabled());
-    cbFormats->setEnabled(actSettings->isEnabled());
-    cbPresets->setEnabled(actSettings->isEnabled());
-    bbConvert->setEnabled(actRemove->isEnabled());
+    const bool rows = lvInput->rowCount() > 0;
+    // While added files are read the rows already listed stay, and no run starts on a list
+    // that is still growing.
+    const bool settled = rows && !Probing();
+    actRemove->setEnabled(settled);
+    actRemoveAll->setEnabled(settled);
+    actPreview->setEnabled(rows);
+    actSettings->setEnabled(rows);
+    actBrowse->setEnabled(rows);
+    cbFormats->setEnabled(rows);
+    cbPresets->setEnabled(rows);
+    bbConvert->setEnabled(settled);
 }
 
 void TfrmMain::actBrowseExecute() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProbeQueue.h"
 #include "QueueState.h"
 
 #include "converter/Ravelin.h"
@@ -66,8 +67,13 @@ public:
     bool IsListed(const QString& name) const;
     // The settings of the file in row, owned by the row; none outside the list.
     rInputStreamInfo* RowRecord(int row);
-    // Adds the files as the Add action does with the names the user picked.
+    // Adds the files as the Add action does with the names the user picked. Returns at once:
+    // the files are read off the GUI thread and become rows in the order given as their
+    // reading finishes; unreadable ones are reported in one message at the end.
     void AddFiles(const QStringList& names);
+    // True while added files are still being read (rows may still arrive, the message of
+    // unreadable files may still come). Removing rows and converting wait until it is false.
+    bool Probing() const { return Probes_ && Probes_->Busy(); }
     // Adds the local files among urls as a drop of them on the window does.
     void AddDroppedUrls(const QList<QUrl>& urls);
 
@@ -115,10 +121,14 @@ private:
     // The row the preview and the settings work on: the first selected one, row 0 when
     // none is selected (it is selected then); -1 for an empty list.
     int ChosenRow();
-    void AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationUs, qint64 size);
+    void AddProbedFile(rProbedFile probed);
+    void EndProbedBatch();
+    void ShowProbing(bool probing);
+    // Drops the files still being read, without a message (the window closes).
+    void CancelProbing();
+    void AddRow(rProbedFile probed);
     void DeleteRow(int row);
     void SelectRow(int row);
-    bool ProbeFile(const QString& name, rInputStreamInfo& record, qint64& durationUs, qint64& size);
 
     // ConvertQueue.cpp
     void ConnectConvertQueue();
@@ -147,7 +157,9 @@ private:
     std::vector<std::unique_ptr<rInputStreamInfo>> Records_;
     QStringList Dropped_; // the names of a drop while it is being added
     bool DroppedFlag_ = false;
-    int LastDeleted_ = -1; // index of the row deleted last
+    int LastDeleted_ = -1;                // index of the row deleted last
+    std::unique_ptr<TProbeQueue> Probes_; // reads added files; made with the list's actions
+    QString ProbeErrors_;                 // the unreadable names of the batch being delivered
 
     // Queue state, all on the GUI thread: the component's events are handed over to it.
     TConvertQueueState Queue_; // one status per list row

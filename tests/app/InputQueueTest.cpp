@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 namespace cw {
 
@@ -163,7 +165,8 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
         box->accept();
     });
     const QString one = Media::Path("one.wav");
-    frm->AddFiles({one, Media::Path("notmedia.txt"), one.toUpper(), Media::Path("folder.avi")});
+    test::AddFilesAndWait(
+        *frm, {one, Media::Path("notmedia.txt"), one.toUpper(), Media::Path("folder.avi")});
     EXPECT_EQ(Column(*frm, 0), QStringList{one});
     ASSERT_EQ(texts.size(), 1) << "one message for the whole add";
     EXPECT_EQ(texts[0], "\r\n" + Media::Path("notmedia.txt") + "\r\n" + Media::Path("folder.avi") +
@@ -171,7 +174,7 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
                             "is not currently supported.");
 
     // The same name in other letters again: skipped before it is even looked at.
-    frm->AddFiles({one.toLower(), one});
+    test::AddFilesAndWait(*frm, {one.toLower(), one});
     EXPECT_EQ(boxes.Count, 1);
     EXPECT_EQ(Column(*frm, 0).size(), 1);
     EXPECT_TRUE(frm->IsListed(one.toUpper()));
@@ -191,10 +194,69 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     EXPECT_EQ(SelectedRows(*frm), QList<int>{0});
 }
 
+// Files are read on several threads, so later names often finish first. Rows still come in
+// the order given, a name repeated in other letters is skipped wherever it falls, the one
+// message lists the unreadable names in their order, and nothing may remove rows or start a
+// run until the last row is in. Closing while files are read drops the rest silently.
+TEST_F(InputQueue, ManyFilesBecomeRowsInTheOrderGivenWithOneMessageAtTheEnd) {
+    // Links to a few fixtures under many names: a long video between short tones, so that
+    // probes of different lengths overtake each other.
+    const std::string kinds[] = {"one.wav", "v1.mkv", "notmedia.txt", "tagged.mkv",
+                                 "one.wav", "v2.mkv", "one.wav"};
+    QStringList names, readable, unreadable;
+    for (int index = 0; index < 70; ++index) {
+        const std::string& kind = kinds[index % std::size(kinds)];
+        const QString target = Media::Path(kind);
+        const QString name = QString::fromStdString(
+            Scratch.File("n" + std::to_string(index) + fs::path(kind).extension().string()));
+        fs::create_symlink(target.toStdString(), name.toStdString());
+        names << name;
+        (kind == "notmedia.txt" ? unreadable : readable) << name;
+        if (index % 23 == 5) { // gone before it is read, and a folder
+            names << name + ".missing" << Media::Path("folder.avi");
+            unreadable << name + ".missing" << Media::Path("folder.avi");
+        }
+        if (index % 31 == 30) // given before, in other letters
+            names << readable[index / 3].toUpper();
+    }
+
+    auto frm = ShownWindow();
+    test::AddFilesAndWait(*frm, {Media::Path("two.wav")});
+    QStringList texts;
+    test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        texts << box->text();
+        box->accept();
+    });
+    frm->AddFiles(names);
+    EXPECT_TRUE(frm->Probing());
+    for (const char* control : {"actRemove", "actRemoveAll"})
+        EXPECT_FALSE(Find<QAction>(*frm, control)->isEnabled()) << control;
+    EXPECT_FALSE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
+    EXPECT_FALSE(Find<QLabel>(*frm, "labFileName")->text().isEmpty()) << "shows it is busy";
+    test::WaitFor([&] { return !frm->Probing(); });
+
+    EXPECT_EQ(Column(*frm, 0), QStringList{Media::Path("two.wav")} + readable);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], "\r\n" + unreadable.join("\r\n") +
+                            "\r\rWe cannot read this file.This is not a valid file or its format "
+                            "is not currently supported.");
+    EXPECT_TRUE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
+    EXPECT_TRUE(Find<QLabel>(*frm, "labFileName")->text().isEmpty());
+    for (int row = 0; row < Column(*frm, 0).size(); ++row)
+        EXPECT_EQ(QString::fromStdString(frm->RowRecord(row)->FileName), Column(*frm, 0)[row]);
+
+    Find<QAction>(*frm, "actRemoveAll")->trigger();
+    frm->AddFiles(names);
+    frm->close();
+    EXPECT_FALSE(frm->Probing());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Count, 1) << "no message after closing";
+}
+
 TEST_F(InputQueue, TagsComeFromId3v1ForMp3AndFromTheProbeOtherwise) {
     auto frm = ShownWindow();
-    frm->AddFiles(
-        {Media::Path("tagged.mp3"), Media::Path("untagged.mp3"), Media::Path("tagged.mkv")});
+    test::AddFilesAndWait(
+        *frm, {Media::Path("tagged.mp3"), Media::Path("untagged.mp3"), Media::Path("tagged.mkv")});
     struct Case {
         int Row;
         const char *Title, *Artist, *Album;
@@ -225,6 +287,7 @@ TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
     Drop(*frm, {QUrl::fromLocalFile(Media::Path("two.wav")),
                 QUrl(QStringLiteral("http://example.invalid/remote.avi")),
                 QUrl::fromLocalFile(Media::Path("folder.avi"))});
+    test::WaitFor([&] { return !frm->Probing(); });
     EXPECT_EQ(Column(*frm, 0), QStringList{Media::Path("two.wav")});
     EXPECT_EQ(boxes.Count, 1);
     EXPECT_TRUE(text.startsWith("\r\n" + Media::Path("folder.avi") + "\r\r")) << text.toStdString();
@@ -255,7 +318,7 @@ TEST_F(InputQueue, FilesFromTheCommandLineAreAddedAsDropped) {
         dialog->reject();
     });
     auto frm = ShownWindow();
-    test::WaitFor([&] { return dialogs.Count > 0; });
+    test::WaitFor([&] { return dialogs.Count > 0 && !frm->Probing(); });
     EXPECT_EQ(Column(*frm, 0), (QStringList{one, spaced}));
     ASSERT_EQ(texts.size(), 1) << "the one message, and no Add dialog";
     const QString expected = "\r\n" + folder + "/missing.mkv\r\n" + Media::Path("notmedia.txt") +
@@ -285,7 +348,7 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
         QStringList paths;
         for (const char* name : names)
             paths << Media::Path(name);
-        frm->AddFiles(paths);
+        test::AddFilesAndWait(*frm, paths);
         ASSERT_EQ(list->rowCount(), 5);
         list->clearSelection();
         for (int row : c.Selected)
@@ -312,7 +375,8 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     FolderCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     auto frm = ShownWindow();
-    frm->AddFiles({Media::Path("one.wav"), Media::Path("two.wav"), Media::Path("three.wav")});
+    test::AddFilesAndWait(
+        *frm, {Media::Path("one.wav"), Media::Path("two.wav"), Media::Path("three.wav")});
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3, its default preset
     Find<QPushButton>(*frm, "bbConvert")->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -359,7 +423,8 @@ TEST_F(InputQueue, ConvertsAListToEachFormatsDefaultPreset) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Extension);
         auto frm = ShownWindow();
-        frm->AddFiles({Media::Path("v1.mkv"), Media::Path("v2.mkv"), Media::Path("v3.mkv")});
+        test::AddFilesAndWait(
+            *frm, {Media::Path("v1.mkv"), Media::Path("v2.mkv"), Media::Path("v3.mkv")});
         Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(c.Format);
         Find<QPushButton>(*frm, "bbConvert")->click();
         EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
@@ -378,7 +443,8 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     FolderCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     auto frm = ShownWindow();
-    frm->AddFiles({Media::Path("short1.avi"), Media::Path("long2.avi"), Media::Path("short3.avi")});
+    test::AddFilesAndWait(
+        *frm, {Media::Path("short1.avi"), Media::Path("long2.avi"), Media::Path("short3.avi")});
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI, its default preset
     auto* bbConvert = Find<QPushButton>(*frm, "bbConvert");
     auto* bbPause = Find<QPushButton>(*frm, "bbPause");
@@ -434,7 +500,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
 
 TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
     auto frm = ShownWindow();
-    frm->AddFiles({Media::Path("one.wav"), Media::Path("two.wav")});
+    test::AddFilesAndWait(*frm, {Media::Path("one.wav"), Media::Path("two.wav")});
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3);
     bool closedAtOnce = true;
     OnFirstProgress(*frm, 0, [&] { closedAtOnce = frm->close(); });

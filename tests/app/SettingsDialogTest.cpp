@@ -162,7 +162,7 @@ protected:
 
 TEST_F(SettingsFromTheWindow, OkHandsBackCancelKeepsAndTheLastPageIsRemembered) {
     auto frm = ShownMainWindow(Setup);
-    frm->AddFiles({Fixture("av")});
+    AddFilesAndWait(*frm, {Fixture("av")});
     rInputStreamInfo& record = *frm->RowRecord(0);
     record.TrimStart = 5000;
     record.TrimLength = 1000;
@@ -207,7 +207,7 @@ QStringList SortedLines(const std::string& text) {
 
 TEST_F(SettingsFromTheWindow, AConvertedFileHasTheTrimTagsAndNameSetInTheDialog) {
     auto frm = ShownMainWindow(Setup);
-    frm->AddFiles({Fixture("long")});
+    AddFilesAndWait(*frm, {Fixture("long")});
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(2); // MP4, 24 frames a second
     TModalAnswers<TfrmSettings> dialogs([&](TfrmSettings* dialog) {
         ShowPage(*dialog, pgTrim); // plays at once

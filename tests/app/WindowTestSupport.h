@@ -34,6 +34,13 @@ inline void WaitFor(const std::function<bool()>& done) {
     EXPECT_TRUE(done()) << "gave up waiting after a minute";
 }
 
+// Adds the files as the Add action does and waits until the window has read them all: every
+// row is listed and the message of unreadable files, if any, has been answered.
+inline void AddFilesAndWait(TfrmMain& frm, const QStringList& names) {
+    frm.AddFiles(names);
+    WaitFor([&] { return !frm.Probing(); });
+}
+
 // Answers every modal dialog of type T that comes up while it lives, counting them. The
 // answer must close the dialog.
 template <typename T> class TModalAnswers {
