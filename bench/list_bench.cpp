@@ -62,13 +62,17 @@ public:
         Timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&Timer_, &QTimer::timeout, [this] {
             const Clock::time_point now = Clock::now();
-            Longest = std::max(Longest, now - Last_);
+            if (now - Last_ > Longest) {
+                Longest = now - Last_;
+                LongestEnded = now;
+            }
             Last_ = now;
         });
         Last_ = Clock::now();
         Timer_.start(1);
     }
     Clock::duration Longest{};
+    Clock::time_point LongestEnded;
 
 private:
     QTimer Timer_;
@@ -108,6 +112,7 @@ int main(int argc, char* argv[]) {
     setup.SettingsFile = QString::fromStdString((folder / "Clipwright.conf").string());
     double total = 0, firstRow = -1;
     Clock::duration longest{};
+    double longestEnded = 0; // after the start of adding
     int rows = 0;
     {
         cw::TfrmMain frm(setup);
@@ -137,6 +142,7 @@ int main(int argc, char* argv[]) {
         done.start(1);
         loop.exec();
         longest = watch.Longest;
+        longestEnded = Milliseconds(watch.LongestEnded - start);
         rows = list->rowCount();
     }
 
@@ -147,8 +153,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("%d files added, %d rows listed\n", files, rows);
     std::printf("window: all rows after %.0f ms, first row after %.1f ms, longest GUI-thread "
-                "block %.1f ms\n",
-                total, firstRow, Milliseconds(longest));
+                "block %.1f ms (ended %.0f ms after adding began)\n",
+                total, firstRow, Milliseconds(longest), longestEnded);
     std::printf("one after another on the GUI thread: %.0f ms (%.1f ms a file), all one block\n",
                 sequential, sequential / files);
     cw::RemoveGuiSyncDispatcher();

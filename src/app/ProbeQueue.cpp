@@ -1,5 +1,6 @@
 #include "ProbeQueue.h"
 
+#include "util/EngineThread.h"
 #include "util/SyncCall.h"
 
 #include <QMetaObject>
@@ -58,6 +59,8 @@ namespace {
 
 // A probing thread: takes names until none waits.
 void ProbeWhileNamesWait(const std::shared_ptr<rProbeShared>& shared) {
+    // Below the GUI thread, which must keep its turns on a busy machine to stay responsive.
+    SetCurrentThreadPriority(tpLower);
     std::unique_lock lock(shared->Lock);
     while (!shared->Waiting.empty()) {
         std::shared_ptr<rProbeItem> item = std::move(shared->Waiting.front());

@@ -6,18 +6,15 @@
 #include <unistd.h>
 
 namespace cw {
-namespace {
 
-// Lowers the calling thread's scheduling priority (Linux keeps a nice value per thread).
-// Raising it again would need privileges, and tpNormal is where every thread starts.
+// Linux keeps a nice value per thread. Raising it again would need privileges, and tpNormal
+// is where every thread starts.
 void SetCurrentThreadPriority(TConvertPriority priority) {
     static constexpr int NiceValues[] = {19, 10, 5, 0}; // tpIdle .. tpNormal
     const int nice = NiceValues[priority < tpIdle || priority > tpNormal ? tpNormal : priority];
     if (nice != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
 }
-
-} // namespace
 
 TEngineThread::TEngineThread(std::function<void()> body, TConvertPriority priority)
     : Thread_([this, body = std::move(body), priority] {

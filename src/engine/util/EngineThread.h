@@ -10,6 +10,9 @@ namespace cw {
 // Scheduling priority of conversion workers, from "only when idle" to the normal priority.
 enum TConvertPriority { tpIdle, tpLowest, tpLower, tpNormal };
 
+// Lowers the calling thread's scheduling priority; tpNormal leaves it as it is.
+void SetCurrentThreadPriority(TConvertPriority priority);
+
 // A thread that runs one body and is always joined: its owner's destructor joins it (serving
 // the main thread's hand-overs while it waits, see WaitUntil), so it never outlives the
 // objects its body uses. The body owns whatever it captures.
