@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -66,7 +67,12 @@ void ProbeWhileNamesWait(const std::shared_ptr<rProbeShared>& shared) {
         std::shared_ptr<rProbeItem> item = std::move(shared->Waiting.front());
         shared->Waiting.pop_front();
         lock.unlock();
-        rProbedFile result = ProbeInputFile(item->Name);
+        rProbedFile result;
+        try {
+            result = ProbeInputFile(item->Name);
+        } catch (const std::exception&) {
+            result.Name = item->Name; // no record: listed as unreadable, nothing escapes a thread
+        }
         lock.lock();
         item->Result = std::move(result);
         item->Done = true;
