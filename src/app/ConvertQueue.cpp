@@ -8,12 +8,14 @@
 #include "UnitConst.h"
 #include "UnitFunction.h"
 
+#include "job/Preflight.h"
 #include "log/FFmpegLogger.h"
 #include "util/EngineError.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -61,19 +63,19 @@ void TfrmMain::ConnectConvertQueue() {
             Qt::QueuedConnection);
     });
     const QString sound = GetAppPath() + QStringLiteral("Data/click_22.wav");
-    Ravelin.SetOnTerminate([this, sound](int32_t index, bool finished, bool failed,
-                                         const std::string& message) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, index, finished, failed, message] {
-                RavelinTerminate(index, finished, failed, message);
-            },
-            Qt::QueuedConnection);
-        // Played here, on the notification thread, so the window never waits for it; the
-        // component raises the run's final event only after this one has returned.
-        if (index >= 0 && finished && SoundOn_.load() && PlayCompletionSound(sound))
-            ++SoundsPlayed_;
-    });
+    Ravelin.SetOnTerminate(
+        [this, sound](int32_t index, bool finished, bool failed, const std::string& message) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, index, finished, failed, message] {
+                    RavelinTerminate(index, finished, failed, message);
+                },
+                Qt::QueuedConnection);
+            // Played here, on the notification thread, so the window never waits for it; the
+            // component raises the run's final event only after this one has returned.
+            if (index >= 0 && finished && SoundOn_.load() && PlayCompletionSound(sound))
+                ++SoundsPlayed_;
+        });
 }
 
 void TfrmMain::bbConvertClick() {
@@ -90,10 +92,12 @@ void TfrmMain::bbConvertClick() {
 void TfrmMain::bbPauseClick() {
     if (bbPause->property(kTag).toInt() == 0) {
         Ravelin.Pause();
+        Estimate_.Pause(TQueueEstimate::TClock::now());
         bbPause->setText(QStringLiteral("Resume"));
         bbPause->setProperty(kTag, 1);
     } else {
         Ravelin.Resume();
+        Estimate_.Resume(TQueueEstimate::TClock::now());
         bbPause->setText(QStringLiteral("Pause"));
         bbPause->setProperty(kTag, 0);
     }
@@ -111,6 +115,7 @@ void TfrmMain::SetBusy(bool busy) {
     setAcceptDrops(!busy);
     if (!busy) {
         labFileName->clear();
+        ShowTimeLeft(QString());
         pbProgress->setValue(0);
     }
     for (QWidget* control : {static_cast<QWidget*>(bbRemove), static_cast<QWidget*>(bbSettings),
@@ -123,7 +128,10 @@ void TfrmMain::RunQueue() {
     const int first = Queue_.FirstRowToConvert();
     // A list that is all done converts nothing and opens nothing.
     const bool openFolderAllowed = first < lvInput->rowCount();
+    if (!PreflightQueue(first))
+        return;
     SoundOn_ = MusicPlay_;
+    BeginEstimate(first);
 
     Converting_ = true;
     // Rows after the first are converted whatever their status.
@@ -156,15 +164,8 @@ bool TfrmMain::StartRow(int row) {
     Queue_.Started(row);
     ShowQueueRow(row);
 
-    rJobChoice choice;
-    choice.FormatIndex = cbFormats->currentIndex();
-    choice.PresetIndex = cbPresets->currentIndex();
-    choice.Naming = NameFormat_;
-    choice.DefaultFolder = DefaultFolder().toStdString();
-    choice.AmrNbEncoderAvailable = AmrNbEncoderAvailable();
-    choice.ExtraInputOptions = Setup_.ExtraInputOptions;
     try {
-        rConversionJob job = BuildJob(record, choice);
+        rConversionJob job = BuildJob(record, JobChoice());
         const int index = Ravelin.AddInput(record.FileName, job.Input);
         if (index < 0)
             return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
@@ -186,6 +187,81 @@ bool TfrmMain::StartRow(int row) {
                          QStringLiteral(" file is being converted."));
     Ravelin.Start(1);
     return true;
+}
+
+rJobChoice TfrmMain::JobChoice() const {
+    rJobChoice choice;
+    choice.FormatIndex = cbFormats->currentIndex();
+    choice.PresetIndex = cbPresets->currentIndex();
+    choice.Naming = NameFormat_;
+    choice.DefaultFolder = DefaultFolder().toStdString();
+    choice.AmrNbEncoderAvailable = AmrNbEncoderAvailable();
+    choice.ExtraInputOptions = Setup_.ExtraInputOptions;
+    return choice;
+}
+
+// Refuses a queue that cannot succeed (an output folder that cannot be written or has too
+// little room for the estimated outputs) with one message, before any file is touched.
+bool TfrmMain::PreflightQueue(int first) {
+    const rJobChoice choice = JobChoice();
+    std::vector<rFolderNeed> needs;
+    try {
+        for (int row = first; row < lvInput->rowCount(); ++row) {
+            const rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
+            const int64_t outputMs = ExpectedOutputMs(record, Queue_.Row(row).InputMs);
+            needs.push_back(
+                {BuildJob(record, choice).OutputFolder,
+                 EstimatedOutputBytes(choice.FormatIndex, choice.PresetIndex, outputMs)});
+        }
+    } catch (const EEngineError&) {
+        return true; // the row's own start reports what is wrong with its job
+    }
+    const std::string refusal = CheckOutputFolders(needs);
+    if (refusal.empty())
+        return true;
+    QMessageBox::warning(this, QString::fromUtf8(kAppTitle), FromStd(refusal));
+    return false;
+}
+
+// The queue's time left is estimated over the rows from first on, by their expected output
+// lengths.
+void TfrmMain::BeginEstimate(int first) {
+    EstimateFirstRow_ = first;
+    std::vector<int64_t> lengths;
+    for (int row = first; row < lvInput->rowCount(); ++row)
+        lengths.push_back(
+            ExpectedOutputMs(*Records_[static_cast<size_t>(row)], Queue_.Row(row).InputMs));
+    Estimate_.Begin(std::move(lengths), TQueueEstimate::TClock::now());
+}
+
+void TfrmMain::UpdateTimeLeft() {
+    const auto left = Estimate_.TimeLeft(TQueueEstimate::TClock::now());
+    if (!left) {
+        // A pause keeps what was said; the estimate comes back with the next progress.
+        if (bbPause->property(kTag).toInt() == 0)
+            ShowTimeLeft(QString());
+        return;
+    }
+    const QDateTime finish = QDateTime::currentDateTime().addSecs(left->count());
+    std::tm clock{};
+    clock.tm_hour = finish.time().hour();
+    clock.tm_min = finish.time().minute();
+    ShowTimeLeft(FromStd(QueueTimeText(*left, clock)));
+}
+
+// The time left shares the line under the progress bar with the file's name, which gives
+// it room while it shows.
+void TfrmMain::ShowTimeLeft(const QString& text) {
+    if (labTimeLeft->text() == text)
+        return;
+    labTimeLeft->setText(text);
+    labTimeLeft->setVisible(!text.isEmpty());
+    labFileName->resize(text.isEmpty() ? kFileNameWidth : labTimeLeft->x() - labFileName->x(),
+                        labFileName->height());
+}
+
+size_t TfrmMain::EstimateIndex(int row) const {
+    return static_cast<size_t>(row - EstimateFirstRow_);
 }
 
 bool TfrmMain::RefuseRow(int row, const QString& message) {
@@ -234,6 +310,9 @@ void TfrmMain::RavelinProgress(int32_t currentMs, int32_t totalMs) {
     Queue_.Progressed(CurrentRow_, ProgressText(currentMs, totalMs, QLocale()));
     ShowQueueRow(CurrentRow_);
     pbProgress->setValue(ProgressPosition(currentMs, totalMs));
+    Estimate_.Progress(EstimateIndex(CurrentRow_), currentMs, totalMs,
+                       TQueueEstimate::TClock::now());
+    UpdateTimeLeft();
 }
 
 void TfrmMain::RavelinTerminate(int32_t index, bool finished, bool failed,
@@ -242,12 +321,17 @@ void TfrmMain::RavelinTerminate(int32_t index, bool finished, bool failed,
         AllDone_ = true;
         return;
     }
-    if (finished)
+    const auto now = TQueueEstimate::TClock::now();
+    if (finished) {
         Queue_.Finished(CurrentRow_);
-    else if (failed)
-        Queue_.Failed(CurrentRow_, FromStd(message));
-    else
-        Queue_.Stopped(CurrentRow_);
+        Estimate_.Finished(EstimateIndex(CurrentRow_), now);
+    } else {
+        if (failed)
+            Queue_.Failed(CurrentRow_, FromStd(message));
+        else
+            Queue_.Stopped(CurrentRow_);
+        Estimate_.Dropped(EstimateIndex(CurrentRow_), now);
+    }
     ShowQueueRow(CurrentRow_);
 }
 

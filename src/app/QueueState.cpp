@@ -2,8 +2,8 @@
 
 namespace cw {
 
-void TConvertQueueState::Append() {
-    Rows_.emplace_back();
+void TConvertQueueState::Append(int64_t inputMs) {
+    Rows_.emplace_back().InputMs = inputMs;
 }
 
 void TConvertQueueState::Remove(int row) {
@@ -27,7 +27,9 @@ void TConvertQueueState::Progressed(int row, const QString& text) {
 }
 
 void TConvertQueueState::Finished(int row) {
-    At(row) = {TFileStatus::fsDone, QStringLiteral("100%"), {}};
+    At(row).Status = TFileStatus::fsDone;
+    At(row).Progress = QStringLiteral("100%");
+    At(row).Message.clear();
 }
 
 // A failed or stopped file keeps the last percentage it showed.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 // The conversion queue's view of the listed files, kept apart from the widgets: one status
@@ -19,8 +20,9 @@ enum class TFileStatus {
 
 struct rQueueRow {
     TFileStatus Status = TFileStatus::fsWaiting;
-    QString Progress; // the progress column's text: the last percentage shown, or "100%"
-    QString Message;  // why the file failed; empty otherwise
+    QString Progress;     // the progress column's text: the last percentage shown, or "100%"
+    QString Message;      // why the file failed; empty otherwise
+    int64_t InputMs = -1; // the input's length as probed; -1 when unknown
 };
 
 class TConvertQueueState {
@@ -28,7 +30,7 @@ public:
     int Count() const { return static_cast<int>(Rows_.size()); }
     // The row at index; rows are added at the end and removed anywhere, as the list's are.
     const rQueueRow& Row(int row) const { return Rows_.at(static_cast<size_t>(row)); }
-    void Append();
+    void Append(int64_t inputMs = -1);
     void Remove(int row);
 
     // The row a run starts at: the first one after the leading rows that are done. Count()

@@ -4,6 +4,7 @@
 
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
+#include "job/QueueEstimate.h"
 #include "job/OutputNaming.h"
 
 #include <QString>
@@ -127,6 +128,12 @@ private:
     void SetBusy(bool busy);
     void RunQueue();
     bool StartRow(int row);
+    rJobChoice JobChoice() const;
+    bool PreflightQueue(int first);
+    void BeginEstimate(int first);
+    void UpdateTimeLeft();
+    void ShowTimeLeft(const QString& text);
+    size_t EstimateIndex(int row) const;
     bool RefuseRow(int row, const QString& message);
     void ReportFault(int row, const std::exception& fault);
     void ShowQueueRow(int row);
@@ -140,7 +147,7 @@ private:
     rNameFormat NameFormat_;
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
-    bool Shown_ = false; // the libraries are loaded on the first show only
+    bool Shown_ = false;   // the libraries are loaded on the first show only
     int SettingsPage_ = 0; // the settings page shown when the dialog last closed
 
     // One record per list row, in row order; rows are only ever added and removed here.
@@ -156,6 +163,8 @@ private:
     bool Stopped_ = true;
     bool CloseAfterQueue_ = false; // the window was closed while the queue ran
     int CurrentRow_ = -1;
+    TQueueEstimate Estimate_; // the time left of the rows from EstimateFirstRow_ on
+    int EstimateFirstRow_ = 0;
     // Read by the notification threads, which play the completion sound.
     std::atomic<bool> SoundOn_{false};
     std::atomic<int> SoundsPlayed_{0}; // written on notification threads
@@ -179,6 +188,8 @@ private:
     QGroupBox* gbConvert = nullptr;
     QProgressBar* pbProgress = nullptr;
     QLabel* labFileName = nullptr;
+    static constexpr int kFileNameWidth = 500; // the file's line when no time left shows
+    QLabel* labTimeLeft = nullptr;
     QPushButton* bbPause = nullptr;
     QPushButton* bbConvert = nullptr;
 

@@ -19,7 +19,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -443,6 +445,53 @@ TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
     EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%"}));
     EXPECT_FALSE(frm->isVisible()) << "closed once the queue has returned";
     EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
+}
+
+// The line under the progress bar tells the queue's time left once the pace is known, and
+// forgets it when the queue ends.
+TEST_F(InputQueue, StatusLineTellsTheQueuesTimeLeft) {
+    Setup.ExtraInputOptions = "re=1";
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("short1.avi"), Media::Path("long2.avi"), Media::Path("short3.avi")});
+    auto* labTimeLeft = Find<QLabel>(*frm, "labTimeLeft");
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (shown.isEmpty() && labTimeLeft->isVisible()) {
+            shown = labTimeLeft->text();
+            Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+        }
+    });
+    poll.start(20);
+    Find<QPushButton>(*frm, "bbConvert")->click();
+
+    // 22 s of media read at their own pace: well under a minute is left when it shows.
+    const QRegularExpression expected(
+        QStringLiteral("^less than a minute left, done at \\d\\d:\\d\\d$"));
+    EXPECT_TRUE(expected.match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_FALSE(labTimeLeft->isVisible());
+}
+
+// A queue whose output folder cannot be made is refused once, before any file starts.
+TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
+    QFile blocker(QString::fromStdString(Scratch.File("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::WriteWindowSettings(Setup.SettingsFile, blocker.fileName() + "/out/", false, false);
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("one.wav"), Media::Path("two.wav")});
+    QString text;
+    test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    EXPECT_EQ(boxes.Count, 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The output folder ") + blocker.fileName() +
+                                QStringLiteral("/out/ cannot be created: ")))
+        << text.toStdString();
+    EXPECT_EQ(Column(*frm, 3), QStringList({"", ""})) << "no file was started";
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
 }
 
 } // namespace
