@@ -56,10 +56,10 @@ void TfrmMain::ConnectConvertQueue() {
     connect(bbConvert, &QPushButton::clicked, this, &TfrmMain::bbConvertClick);
     connect(bbPause, &QPushButton::clicked, this, &TfrmMain::bbPauseClick);
 
-    Ravelin.SetOnProgress([this](int32_t, int32_t, int32_t, int32_t currentMs, float, float,
+    Ravelin.SetOnProgress([this](int32_t index, int32_t, int32_t, int32_t currentMs, float, float,
                                  int64_t, int32_t totalMs) {
         QMetaObject::invokeMethod(
-            this, [this, currentMs, totalMs] { RavelinProgress(currentMs, totalMs); },
+            this, [this, index, currentMs, totalMs] { RavelinProgress(index, currentMs, totalMs); },
             Qt::QueuedConnection);
     });
     const QString sound = GetAppPath() + QStringLiteral("Data/click_22.wav");
@@ -134,16 +134,10 @@ void TfrmMain::RunQueue() {
     BeginEstimate(first);
 
     Converting_ = true;
-    // Rows after the first are converted whatever their status.
-    for (int row = first; row < lvInput->rowCount(); ++row) {
-        AllDone_ = false;
-        SetBusy(true);
-        if (!StartRow(row))
-            break;
-        WaitForQueue();
-        if (Stopped_)
-            break;
-    }
+    if (ConcurrentFiles_ > 1)
+        RunRowsTogether(first);
+    else
+        RunRowsInTurn(first);
     Converting_ = false;
 
     if (!Stopped_ && OpenFolder_ && openFolderAllowed)
@@ -155,38 +149,69 @@ void TfrmMain::RunQueue() {
     }
 }
 
+// One file after another, each a run of its own. The rows after the first are converted
+// whatever their status; a file the component refuses ends the queue.
+void TfrmMain::RunRowsInTurn(int first) {
+    for (int row = first; row < lvInput->rowCount(); ++row) {
+        AllDone_ = false;
+        SetBusy(true);
+        if (!StartRow(row))
+            break;
+        WaitForQueue();
+        if (Stopped_)
+            break;
+    }
+}
+
 // Builds the row's job and starts it. False when the component refuses the input or the
 // output (the row shows why; the queue ends without a message) or the program fails.
 bool TfrmMain::StartRow(int row) {
-    const rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
     Ravelin.ClearTasks();
-    CurrentRow_ = row;
+    TaskRows_.clear();
     Queue_.Started(row);
     ShowQueueRow(row);
+    if (AddRowTask(row) != TRowTask::rtAdded)
+        return false;
+    const QString caption = lvInput->item(row, 0)->text();
+    labFileName->setText(QFileInfo(caption).fileName() +
+                         QStringLiteral(" file is being converted."));
+    Ravelin.Start(1);
+    return true;
+}
 
+// Hands the row's job to the component as its next task. A refused file shows why in its
+// row; a fault of the program is reported to the user.
+TfrmMain::TRowTask TfrmMain::AddRowTask(int row) {
+    const rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
     try {
         rConversionJob job = BuildJob(record, JobChoice());
         const int index = Ravelin.AddInput(record.FileName, job.Input);
         if (index < 0)
             return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
+        // A task without an output stays in the component, and its start fails; it has no
+        // row, so that end is not shown a second time.
+        TaskRows_.resize(static_cast<size_t>(index) + 1, -1);
         Ravelin.SetThreadPriority(tpNormal);
         if (!QDir().mkpath(FromStd(job.OutputFolder)))
             return RefuseRow(row, QStringLiteral("Cannot create the folder ") +
                                       FromStd(job.OutputFolder));
         if (!Ravelin.AddOutput(index, job.OutputPath, job.Output))
             return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
+        TaskRows_[static_cast<size_t>(index)] = row;
     } catch (const EEngineError& error) {
         return RefuseRow(row, FromStd(error.what()));
     } catch (const std::exception& fault) {
         ReportFault(row, fault);
-        return false;
+        return TRowTask::rtFault;
     }
+    return TRowTask::rtAdded;
+}
 
-    const QString caption = lvInput->item(row, 0)->text();
-    labFileName->setText(QFileInfo(caption).fileName() +
-                         QStringLiteral(" file is being converted."));
-    Ravelin.Start(1);
-    return true;
+// The row of the task at index in the current run; -1 for none.
+int TfrmMain::TaskRow(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= TaskRows_.size())
+        return -1;
+    return TaskRows_[static_cast<size_t>(index)];
 }
 
 rJobChoice TfrmMain::JobChoice() const {
@@ -264,10 +289,10 @@ size_t TfrmMain::EstimateIndex(int row) const {
     return static_cast<size_t>(row - EstimateFirstRow_);
 }
 
-bool TfrmMain::RefuseRow(int row, const QString& message) {
+TfrmMain::TRowTask TfrmMain::RefuseRow(int row, const QString& message) {
     Queue_.Failed(row, message);
     ShowQueueRow(row);
-    return false;
+    return TRowTask::rtRefused;
 }
 
 // A fault of the program, not of the file: the user hears of it, and the log keeps it.
@@ -304,14 +329,22 @@ void TfrmMain::OpenOutputFolder() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void TfrmMain::RavelinProgress(int32_t currentMs, int32_t totalMs) {
-    if (CurrentRow_ < 0 || CurrentRow_ >= Queue_.Count())
+void TfrmMain::RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs) {
+    const int row = TaskRow(index);
+    if (row < 0 || row >= Queue_.Count())
         return;
-    Queue_.Progressed(CurrentRow_, ProgressText(currentMs, totalMs, QLocale()));
-    ShowQueueRow(CurrentRow_);
-    pbProgress->setValue(ProgressPosition(currentMs, totalMs));
-    Estimate_.Progress(EstimateIndex(CurrentRow_), currentMs, totalMs,
-                       TQueueEstimate::TClock::now());
+    const bool together = ConcurrentFiles_ > 1;
+    if (together && Queue_.Row(row).Status != TFileStatus::fsConverting) {
+        Queue_.Started(row);
+        ShowConvertingCount();
+    }
+    Queue_.Progressed(row, ProgressText(currentMs, totalMs, QLocale()));
+    ShowQueueRow(row);
+    Estimate_.Progress(EstimateIndex(row), currentMs, totalMs, TQueueEstimate::TClock::now());
+    if (!together)
+        pbProgress->setValue(ProgressPosition(currentMs, totalMs));
+    else
+        ShowRunProgress(index, currentMs, totalMs);
     UpdateTimeLeft();
 }
 
@@ -321,18 +354,26 @@ void TfrmMain::RavelinTerminate(int32_t index, bool finished, bool failed,
         AllDone_ = true;
         return;
     }
+    const int row = TaskRow(index);
+    if (row < 0)
+        return;
     const auto now = TQueueEstimate::TClock::now();
     if (finished) {
-        Queue_.Finished(CurrentRow_);
-        Estimate_.Finished(EstimateIndex(CurrentRow_), now);
+        Queue_.Finished(row);
+        Estimate_.Finished(EstimateIndex(row), now);
     } else {
         if (failed)
-            Queue_.Failed(CurrentRow_, FromStd(message));
+            Queue_.Failed(row, FromStd(message));
         else
-            Queue_.Stopped(CurrentRow_);
-        Estimate_.Dropped(EstimateIndex(CurrentRow_), now);
+            Queue_.Stopped(row);
+        Estimate_.Dropped(EstimateIndex(row), now);
     }
-    ShowQueueRow(CurrentRow_);
+    ShowQueueRow(row);
+    if (ConcurrentFiles_ > 1) {
+        if (finished)
+            ShowRunProgress(index, 1, 1); // all of it
+        ShowConvertingCount();
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

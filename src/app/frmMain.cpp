@@ -83,6 +83,7 @@ void TfrmMain::FormCreate() {
         edtOutPath->setText(config.OutPath);
         OpenFolder_ = config.OpenFolder;
         MusicPlay_ = config.MusicPlay;
+        ConcurrentFiles_ = config.ConcurrentFiles;
     }
 
     NameFormat_ = rNameFormat{};
@@ -125,7 +126,7 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::FormClose() {
     std::unique_ptr<QSettings> store = OpenSettings();
-    WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_});
+    WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_, ConcurrentFiles_});
 }
 
 void TfrmMain::actRemoveUpdate() {
@@ -161,14 +162,16 @@ void TfrmMain::actSettingsExecute() {
     if (row < 0)
         return;
     rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
-    TfrmSettings frmSettings(
-        {SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record, Setup_.LibraryFolder}, this);
+    TfrmSettings frmSettings({SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record,
+                              Setup_.LibraryFolder, ConcurrentFiles_},
+                             this);
     const bool ok = frmSettings.exec() == QDialog::Accepted;
     SettingsPage_ = frmSettings.PageIndex();
     if (!ok)
         return;
     OpenFolder_ = frmSettings.OpenFolder();
     MusicPlay_ = frmSettings.MusicPlay();
+    ConcurrentFiles_ = frmSettings.ConcurrentFiles();
     frmSettings.TakeNaming(NameFormat_);
     frmSettings.TakeFileSettings(record);
 }

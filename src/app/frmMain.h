@@ -127,19 +127,27 @@ private:
     void bbPauseClick();
     void SetBusy(bool busy);
     void RunQueue();
+    void RunRowsInTurn(int first);
     bool StartRow(int row);
+    enum class TRowTask { rtAdded, rtRefused, rtFault };
+    TRowTask AddRowTask(int row);
+    int TaskRow(int32_t index) const;
+    // ConvertTogether.cpp: several files at the same time.
+    void RunRowsTogether(int first);
+    void ShowConvertingCount();
+    void ShowRunProgress(int32_t index, int32_t currentMs, int32_t totalMs);
     rJobChoice JobChoice() const;
     bool PreflightQueue(int first);
     void BeginEstimate(int first);
     void UpdateTimeLeft();
     void ShowTimeLeft(const QString& text);
     size_t EstimateIndex(int row) const;
-    bool RefuseRow(int row, const QString& message);
+    TRowTask RefuseRow(int row, const QString& message);
     void ReportFault(int row, const std::exception& fault);
     void ShowQueueRow(int row);
     void WaitForQueue();
     void OpenOutputFolder();
-    void RavelinProgress(int32_t currentMs, int32_t totalMs);
+    void RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs);
     void RavelinTerminate(int32_t index, bool finished, bool failed, const std::string& message);
 
     rMainWindowSetup Setup_;
@@ -147,8 +155,9 @@ private:
     rNameFormat NameFormat_;
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
-    bool Shown_ = false;   // the libraries are loaded on the first show only
-    int SettingsPage_ = 0; // the settings page shown when the dialog last closed
+    int ConcurrentFiles_ = 1; // files the queue converts at the same time
+    bool Shown_ = false;      // the libraries are loaded on the first show only
+    int SettingsPage_ = 0;    // the settings page shown when the dialog last closed
 
     // One record per list row, in row order; rows are only ever added and removed here.
     std::vector<std::unique_ptr<rInputStreamInfo>> Records_;
@@ -161,9 +170,10 @@ private:
     bool Converting_ = false;
     bool AllDone_ = false;
     bool Stopped_ = true;
-    bool CloseAfterQueue_ = false; // the window was closed while the queue ran
-    int CurrentRow_ = -1;
-    TQueueEstimate Estimate_; // the time left of the rows from EstimateFirstRow_ on
+    bool CloseAfterQueue_ = false;  // the window was closed while the queue ran
+    std::vector<int> TaskRows_;     // the list row of each task of the current run
+    std::vector<int> TaskPercents_; // ConvertTogether.cpp: each task's share done, in %
+    TQueueEstimate Estimate_;       // the time left of the rows from EstimateFirstRow_ on
     int EstimateFirstRow_ = 0;
     // Read by the notification threads, which play the completion sound.
     std::atomic<bool> SoundOn_{false};

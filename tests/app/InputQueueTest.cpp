@@ -472,6 +472,47 @@ TEST_F(InputQueue, StatusLineTellsTheQueuesTimeLeft) {
     EXPECT_FALSE(labTimeLeft->isVisible());
 }
 
+// With two files at a time, two rows convert at once; a file that cannot be opened fails
+// alone, and Stop leaves no unfinished output of either running file.
+TEST_F(InputQueue, TwoFilesAtTheSameTime) {
+    QFile settings(Setup.SettingsFile);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("ConcurrentFiles=2\n");
+    settings.close();
+    Setup.ExtraInputOptions = "re=1";
+    const QString gone = QString::fromStdString(Scratch.File("gone.avi"));
+    ASSERT_TRUE(QFile::copy(Media::Path("short3.avi"), gone));
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("short1.avi"), gone, Media::Path("long1.avi"),
+                   Media::Path("long2.avi")});
+    ASSERT_TRUE(QFile::remove(gone));
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI
+    auto* list = Find<QTableWidget>(*frm, "lvInput");
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen.isEmpty() && !list->item(2, 3)->text().isEmpty() &&
+            !list->item(3, 3)->text().isEmpty()) {
+            seen = Find<QLabel>(*frm, "labFileName")->text();
+            Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+        }
+    });
+    poll.start(20);
+    Find<QPushButton>(*frm, "bbConvert")->click();
+
+    EXPECT_EQ(seen, QStringLiteral("2 files are being converted."));
+    const QStringList progress = Column(*frm, 3);
+    ASSERT_EQ(progress.size(), 4);
+    EXPECT_EQ(progress[0], QStringLiteral("100%"));
+    EXPECT_FALSE(list->item(1, 3)->toolTip().isEmpty()) << "the missing file failed";
+    EXPECT_NE(progress[2], QStringLiteral("100%"));
+    EXPECT_NE(progress[3], QStringLiteral("100%"));
+    EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long2.avi"));
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
+}
+
 // A queue whose output folder cannot be made is refused once, before any file starts.
 TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
     QFile blocker(QString::fromStdString(Scratch.File("blocker")));
