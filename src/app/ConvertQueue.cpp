@@ -124,6 +124,7 @@ void TfrmMain::RunQueue() {
     // A list that is all done converts nothing and opens nothing.
     const bool openFolderAllowed = first < lvInput->rowCount();
     SoundOn_ = MusicPlay_;
+    BatchClock_.start();
 
     Converting_ = true;
     // Rows after the first are converted whatever their status.
@@ -137,6 +138,7 @@ void TfrmMain::RunQueue() {
             break;
     }
     Converting_ = false;
+    NoticeBatchEnd(first);
 
     if (!Stopped_ && OpenFolder_ && openFolderAllowed)
         OpenOutputFolder();

@@ -4,10 +4,22 @@ namespace cw {
 
 void TConvertQueueState::Append() {
     Rows_.emplace_back();
+    Changed();
 }
 
 void TConvertQueueState::Remove(int row) {
     Rows_.erase(Rows_.begin() + row);
+    Changed();
+}
+
+void TConvertQueueState::Restore(int row, const rQueueRow& state) {
+    At(row) = state;
+    Changed();
+}
+
+void TConvertQueueState::Changed() const {
+    if (OnChange_)
+        OnChange_();
 }
 
 int TConvertQueueState::FirstRowToConvert() const {
@@ -20,6 +32,7 @@ int TConvertQueueState::FirstRowToConvert() const {
 void TConvertQueueState::Started(int row) {
     At(row).Status = TFileStatus::fsConverting;
     At(row).Message.clear();
+    Changed();
 }
 
 void TConvertQueueState::Progressed(int row, const QString& text) {
@@ -28,16 +41,19 @@ void TConvertQueueState::Progressed(int row, const QString& text) {
 
 void TConvertQueueState::Finished(int row) {
     At(row) = {TFileStatus::fsDone, QStringLiteral("100%"), {}};
+    Changed();
 }
 
 // A failed or stopped file keeps the last percentage it showed.
 void TConvertQueueState::Failed(int row, const QString& message) {
     At(row).Status = TFileStatus::fsFailed;
     At(row).Message = message;
+    Changed();
 }
 
 void TConvertQueueState::Stopped(int row) {
     At(row).Status = TFileStatus::fsStopped;
+    Changed();
 }
 
 } // namespace cw
