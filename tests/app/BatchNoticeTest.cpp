@@ -135,9 +135,9 @@ TEST(BatchNotice, ALongBatchEndingUnseenIsAnnouncedAndItsClickOpensTheFolder) {
     convert(false);
     test::WaitFor([&] { return !notices.Notices.isEmpty(); });
     ASSERT_EQ(notices.Notices.size(), 1);
-    EXPECT_EQ(notices.Notices[0].Summary, "Conversion finished");
-    EXPECT_EQ(notices.Notices[0].Body, "1 file converted, 1 failed.");
-    EXPECT_EQ(notices.Notices[0].Actions.value(0), "default");
+    EXPECT_EQ(notices.Notices[0].Summary.toStdString(), "Conversion finished");
+    EXPECT_EQ(notices.Notices[0].Body.toStdString(), "1 file converted, 1 failed.");
+    EXPECT_EQ(notices.Notices[0].Actions.value(0).toStdString(), "default");
 
     OpenedFolders opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
