@@ -109,6 +109,19 @@ QString DefaultQueueFile() {
     return state + QStringLiteral("/clipwright/queue.json");
 }
 
+bool TQueueStore::Claim() {
+    if (File_.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(File_).absolutePath());
+    Lock_ = std::make_unique<QLockFile>(File_ + QStringLiteral(".lock"));
+    // Stale only when its program is no longer running, however old: a window may run for days.
+    Lock_->setStaleLockTime(0);
+    if (Lock_->tryLock(0))
+        return true;
+    File_.clear();
+    return false;
+}
+
 bool TQueueStore::Save(const std::vector<rSavedRow>& rows) {
     if (File_.isEmpty())
         return true;

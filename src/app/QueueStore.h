@@ -5,8 +5,10 @@
 #include "job/JobBuilder.h"
 
 #include <QByteArray>
+#include <QLockFile>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // The list of files kept on disk while the window runs, so that a run that ends without
@@ -36,6 +38,11 @@ public:
     // file: where the list lives; empty keeps nothing (every call does nothing).
     explicit TQueueStore(QString file = {}) : File_(std::move(file)) {}
 
+    // Claims the file for as long as this store lives ("<file>.lock"). False when a running
+    // program holds it: its list is not this window's to restore or replace, and every later
+    // call does nothing. A claim left by a program that did not end normally is taken over.
+    bool Claim();
+
     // Replaces the file with rows in one step (a reader finds the old list or the new one,
     // never part of either), creating its folder; an empty list removes the file. Returns
     // false when it could not be written.
@@ -47,6 +54,7 @@ public:
 
 private:
     QString File_;
+    std::unique_ptr<QLockFile> Lock_;
     QByteArray Written_; // what the file holds, as this store last wrote it
 };
 

@@ -50,6 +50,9 @@ void TfrmMain::SaveQueue() {
 
 // Called once the libraries are loaded, before any file is added.
 void TfrmMain::OfferSavedQueue() {
+    // Another window of the program runs on the same list: this one keeps none.
+    if (!QueueStore_.Claim())
+        return;
     const std::vector<rSavedRow> rows = QueueStore_.Load();
     KeepQueue_ = true;
     if (rows.empty())

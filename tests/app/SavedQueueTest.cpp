@@ -136,7 +136,8 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
 }
 
 // The program itself, in the user's state folder: SIGTERM closes it as its close button does,
-// which removes the list; SIGKILL leaves the list for the next start.
+// which removes the list; SIGKILL leaves the list for the next start. A second window while
+// the program runs neither offers its list nor touches it.
 TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // Qt and SDL keep per-thread data to the end of a program that is not a test.
@@ -157,6 +158,15 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
         while (SavedRows().size() != 2 && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_EQ(SavedRows().size(), 2u) << window.ErrSoFar();
+        if (signal == SIGKILL) {
+            // The list of a window that runs is not another window's to restore.
+            test::TModalAnswers<QMessageBox> boxes([](QMessageBox* box) { box->reject(); });
+            auto second = test::ShownMainWindow(Setup);
+            second->AddFiles({Scratch("three.wav")});
+            second->close();
+            EXPECT_EQ(boxes.Count, 0);
+            EXPECT_EQ(SavedRows().size(), 2u);
+        }
         kill(window.Pid(), signal);
         const test::rCliResult result = window.Wait(60);
         EXPECT_EQ(result.Signal, signal == SIGKILL ? SIGKILL : 0) << result.Err;
