@@ -217,7 +217,7 @@ void TfrmMain::AddRow(std::unique_ptr<rInputStreamInfo> record, qint64 durationU
     const QString name = FromStd(record->FileName);
     const int row = lvInput->rowCount();
     Records_.push_back(std::move(record));
-    Queue_.Append();
+    Queue_.Append(durationUs >= 0 ? durationUs / 1000 : -1);
     lvInput->insertRow(row);
     auto* caption = new QTableWidgetItem(icons.icon(QFileInfo(name)), name);
     lvInput->setItem(row, 0, caption);

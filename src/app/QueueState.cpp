@@ -2,8 +2,8 @@
 
 namespace cw {
 
-void TConvertQueueState::Append() {
-    Rows_.emplace_back();
+void TConvertQueueState::Append(int64_t inputMs) {
+    Rows_.emplace_back().InputMs = inputMs;
     Changed();
 }
 
@@ -13,7 +13,9 @@ void TConvertQueueState::Remove(int row) {
 }
 
 void TConvertQueueState::Restore(int row, const rQueueRow& state) {
+    const int64_t inputMs = At(row).InputMs; // the file's, as probed now
     At(row) = state;
+    At(row).InputMs = inputMs;
     Changed();
 }
 
@@ -40,7 +42,9 @@ void TConvertQueueState::Progressed(int row, const QString& text) {
 }
 
 void TConvertQueueState::Finished(int row) {
-    At(row) = {TFileStatus::fsDone, QStringLiteral("100%"), {}};
+    At(row).Status = TFileStatus::fsDone;
+    At(row).Progress = QStringLiteral("100%");
+    At(row).Message.clear();
     Changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,8 +21,9 @@ enum class TFileStatus {
 
 struct rQueueRow {
     TFileStatus Status = TFileStatus::fsWaiting;
-    QString Progress; // the progress column's text: the last percentage shown, or "100%"
-    QString Message;  // why the file failed; empty otherwise
+    QString Progress;     // the progress column's text: the last percentage shown, or "100%"
+    QString Message;      // why the file failed; empty otherwise
+    int64_t InputMs = -1; // the input's length as probed; -1 when unknown
 };
 
 class TConvertQueueState {
@@ -29,13 +31,13 @@ public:
     int Count() const { return static_cast<int>(Rows_.size()); }
     // The row at index; rows are added at the end and removed anywhere, as the list's are.
     const rQueueRow& Row(int row) const { return Rows_.at(static_cast<size_t>(row)); }
-    void Append();
+    void Append(int64_t inputMs = -1);
     void Remove(int row);
 
     // Called after every change that a saved list keeps: a row added or removed, a file
     // started or ended. Progress alone does not call it.
     void SetOnChange(std::function<void()> onChange) { OnChange_ = std::move(onChange); }
-    // Puts back a row as a saved list had it.
+    // Puts back a row's status and texts as a saved list had them.
     void Restore(int row, const rQueueRow& state);
 
     // The row a run starts at: the first one after the leading rows that are done. Count()

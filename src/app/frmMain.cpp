@@ -86,6 +86,7 @@ void TfrmMain::FormCreate() {
         edtOutPath->setText(config.OutPath);
         OpenFolder_ = config.OpenFolder;
         MusicPlay_ = config.MusicPlay;
+        ConcurrentFiles_ = config.ConcurrentFiles;
     }
 
     NameFormat_ = rNameFormat{};
@@ -129,7 +130,7 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::FormClose() {
     std::unique_ptr<QSettings> store = OpenSettings();
-    WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_});
+    WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_, ConcurrentFiles_});
     // A close while the queue runs waits for its end and comes back here then.
     if (!Converting_)
         EndSavedQueue();
@@ -168,14 +169,16 @@ void TfrmMain::actSettingsExecute() {
     if (row < 0)
         return;
     rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
-    TfrmSettings frmSettings(
-        {SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record, Setup_.LibraryFolder}, this);
+    TfrmSettings frmSettings({SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record,
+                              Setup_.LibraryFolder, ConcurrentFiles_},
+                             this);
     const bool ok = frmSettings.exec() == QDialog::Accepted;
     SettingsPage_ = frmSettings.PageIndex();
     if (!ok)
         return;
     OpenFolder_ = frmSettings.OpenFolder();
     MusicPlay_ = frmSettings.MusicPlay();
+    ConcurrentFiles_ = frmSettings.ConcurrentFiles();
     frmSettings.TakeNaming(NameFormat_);
     frmSettings.TakeFileSettings(record);
     ScheduleQueueSave(); // the file's trim and tags may have changed

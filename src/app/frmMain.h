@@ -5,6 +5,7 @@
 
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
+#include "job/QueueEstimate.h"
 #include "job/OutputNaming.h"
 
 #include <QElapsedTimer>
@@ -147,8 +148,22 @@ private:
     void bbPauseClick();
     void SetBusy(bool busy);
     void RunQueue();
+    void RunRowsInTurn(int first);
     bool StartRow(int row);
-    bool RefuseRow(int row, const QString& message);
+    enum class TRowTask { rtAdded, rtRefused, rtFault };
+    TRowTask AddRowTask(int row);
+    int TaskRow(int32_t index) const;
+    // ConvertTogether.cpp: several files at the same time.
+    void RunRowsTogether(int first);
+    void ShowConvertingCount();
+    void ShowRunProgress(int32_t index, int32_t currentMs, int32_t totalMs);
+    rJobChoice JobChoice() const;
+    bool PreflightQueue(int first);
+    void BeginEstimate(int first);
+    void UpdateTimeLeft();
+    void ShowTimeLeft(const QString& text);
+    size_t EstimateIndex(int row) const;
+    TRowTask RefuseRow(int row, const QString& message);
     void ReportFault(int row, const std::exception& fault);
     void ShowQueueRow(int row);
     void WaitForQueue();
@@ -156,7 +171,7 @@ private:
     // Announces the batch that started at firstRow when it was long and the window is not
     // being looked at (frmMain.cpp).
     void NoticeBatchEnd(int firstRow);
-    void RavelinProgress(int32_t currentMs, int32_t totalMs);
+    void RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs);
     void RavelinTerminate(int32_t index, bool finished, bool failed, const std::string& message);
 
     rMainWindowSetup Setup_;
@@ -164,8 +179,9 @@ private:
     rNameFormat NameFormat_;
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
-    bool Shown_ = false;   // the libraries are loaded on the first show only
-    int SettingsPage_ = 0; // the settings page shown when the dialog last closed
+    int ConcurrentFiles_ = 1; // files the queue converts at the same time
+    bool Shown_ = false;      // the libraries are loaded on the first show only
+    int SettingsPage_ = 0;    // the settings page shown when the dialog last closed
 
     // One record per list row, in row order; rows are only ever added and removed here.
     std::vector<std::unique_ptr<rInputStreamInfo>> Records_;
@@ -178,8 +194,11 @@ private:
     bool Converting_ = false;
     bool AllDone_ = false;
     bool Stopped_ = true;
-    bool CloseAfterQueue_ = false; // the window was closed while the queue ran
-    int CurrentRow_ = -1;
+    bool CloseAfterQueue_ = false;  // the window was closed while the queue ran
+    std::vector<int> TaskRows_;     // the list row of each task of the current run
+    std::vector<int> TaskPercents_; // ConvertTogether.cpp: each task's share done, in %
+    TQueueEstimate Estimate_;       // the time left of the rows from EstimateFirstRow_ on
+    int EstimateFirstRow_ = 0;
     QElapsedTimer BatchClock_; // started with each run of the queue
     TBatchNotice* Notice_ = nullptr;
 
@@ -211,6 +230,8 @@ private:
     QGroupBox* gbConvert = nullptr;
     QProgressBar* pbProgress = nullptr;
     QLabel* labFileName = nullptr;
+    static constexpr int kFileNameWidth = 500; // the file's line when no time left shows
+    QLabel* labTimeLeft = nullptr;
     QPushButton* bbPause = nullptr;
     QPushButton* bbConvert = nullptr;
 

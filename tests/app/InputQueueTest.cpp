@@ -19,7 +19,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -428,6 +430,94 @@ TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
     EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%"}));
     EXPECT_FALSE(frm->isVisible()) << "closed once the queue has returned";
     EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
+}
+
+// The line under the progress bar tells the queue's time left once the pace is known, and
+// forgets it when the queue ends.
+TEST_F(InputQueue, StatusLineTellsTheQueuesTimeLeft) {
+    Setup.ExtraInputOptions = "re=1";
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("short1.avi"), Media::Path("long2.avi"), Media::Path("short3.avi")});
+    auto* labTimeLeft = Find<QLabel>(*frm, "labTimeLeft");
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (shown.isEmpty() && labTimeLeft->isVisible()) {
+            shown = labTimeLeft->text();
+            Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+        }
+    });
+    poll.start(20);
+    Find<QPushButton>(*frm, "bbConvert")->click();
+
+    // 22 s of media read at their own pace: well under a minute is left when it shows.
+    const QRegularExpression expected(
+        QStringLiteral("^less than a minute left, done at \\d\\d:\\d\\d$"));
+    EXPECT_TRUE(expected.match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_FALSE(labTimeLeft->isVisible());
+}
+
+// With two files at a time, two rows convert at once; a file that cannot be opened fails
+// alone, and Stop leaves no unfinished output of either running file.
+TEST_F(InputQueue, TwoFilesAtTheSameTime) {
+    QFile settings(Setup.SettingsFile);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("ConcurrentFiles=2\n");
+    settings.close();
+    Setup.ExtraInputOptions = "re=1";
+    const QString gone = QString::fromStdString(Scratch.File("gone.avi"));
+    ASSERT_TRUE(QFile::copy(Media::Path("short3.avi"), gone));
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("short1.avi"), gone, Media::Path("long1.avi"),
+                   Media::Path("long2.avi")});
+    ASSERT_TRUE(QFile::remove(gone));
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI
+    auto* list = Find<QTableWidget>(*frm, "lvInput");
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen.isEmpty() && !list->item(2, 3)->text().isEmpty() &&
+            !list->item(3, 3)->text().isEmpty()) {
+            seen = Find<QLabel>(*frm, "labFileName")->text();
+            Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+        }
+    });
+    poll.start(20);
+    Find<QPushButton>(*frm, "bbConvert")->click();
+
+    EXPECT_EQ(seen, QStringLiteral("2 files are being converted."));
+    const QStringList progress = Column(*frm, 3);
+    ASSERT_EQ(progress.size(), 4);
+    EXPECT_EQ(progress[0], QStringLiteral("100%"));
+    EXPECT_FALSE(list->item(1, 3)->toolTip().isEmpty()) << "the missing file failed";
+    EXPECT_NE(progress[2], QStringLiteral("100%"));
+    EXPECT_NE(progress[3], QStringLiteral("100%"));
+    EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long2.avi"));
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
+}
+
+// A queue whose output folder cannot be made is refused once, before any file starts.
+TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
+    QFile blocker(QString::fromStdString(Scratch.File("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::WriteWindowSettings(Setup.SettingsFile, blocker.fileName() + "/out/", false, false);
+    auto frm = ShownWindow();
+    frm->AddFiles({Media::Path("one.wav"), Media::Path("two.wav")});
+    QString text;
+    test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    EXPECT_EQ(boxes.Count, 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The output folder ") + blocker.fileName() +
+                                QStringLiteral("/out/ cannot be created: ")))
+        << text.toStdString();
+    EXPECT_EQ(Column(*frm, 3), QStringList({"", ""})) << "no file was started";
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
 }
 
 } // namespace
