@@ -132,6 +132,7 @@ void TfrmMain::RunQueue() {
         return;
     SoundOn_ = MusicPlay_;
     BeginEstimate(first);
+    BatchClock_.start();
 
     Converting_ = true;
     if (ConcurrentFiles_ > 1)
@@ -139,6 +140,7 @@ void TfrmMain::RunQueue() {
     else
         RunRowsInTurn(first);
     Converting_ = false;
+    NoticeBatchEnd(first);
 
     if (!Stopped_ && OpenFolder_ && openFolderAllowed)
         OpenOutputFolder();

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The conversion queue's view of the listed files, kept apart from the widgets: one status
@@ -33,6 +34,12 @@ public:
     void Append(int64_t inputMs = -1);
     void Remove(int row);
 
+    // Called after every change that a saved list keeps: a row added or removed, a file
+    // started or ended. Progress alone does not call it.
+    void SetOnChange(std::function<void()> onChange) { OnChange_ = std::move(onChange); }
+    // Puts back a row's status and texts as a saved list had them.
+    void Restore(int row, const rQueueRow& state);
+
     // The row a run starts at: the first one after the leading rows that are done. Count()
     // when every row is done. The rows after it are converted whatever their status.
     int FirstRowToConvert() const;
@@ -46,8 +53,10 @@ public:
 
 private:
     rQueueRow& At(int row) { return Rows_.at(static_cast<size_t>(row)); }
+    void Changed() const;
 
     std::vector<rQueueRow> Rows_;
+    std::function<void()> OnChange_;
 };
 
 } // namespace cw

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "QueueState.h"
+#include "QueueStore.h"
 
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
 #include "job/QueueEstimate.h"
 #include "job/OutputNaming.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -45,7 +47,18 @@ struct rMainWindowSetup {
     // Files the program was started with (its command line, or a file manager's "Open
     // with"), added as if dropped once the libraries are loaded.
     QList<QUrl> StartUrls;
+    // The file the list is kept in while the window runs (see TQueueStore): a start that finds
+    // it left by a run that did not close the window offers to restore it. Empty keeps no
+    // list; the program gives DefaultQueueFile().
+    QString QueueFile;
+    // A batch that took at least this long and ended while the window was not active is
+    // announced by a desktop notification.
+    qint64 NoticeAfterMs = 60000;
+    // The D-Bus address of the bus whose notification service is asked; empty: the session bus.
+    QString NotificationBus;
 };
+
+class TBatchNotice;
 
 // The main window: the input list, the format, preset and output folder choice, and the
 // conversion controls. Controls carry their names as object names.
@@ -121,6 +134,14 @@ private:
     void SelectRow(int row);
     bool ProbeFile(const QString& name, rInputStreamInfo& record, qint64& durationUs, qint64& size);
 
+    // SavedQueue.cpp
+    void ConnectSavedQueue();
+    void ScheduleQueueSave();
+    void SaveQueue();
+    void OfferSavedQueue();
+    void RestoreRows(const std::vector<rSavedRow>& rows);
+    void EndSavedQueue();
+
     // ConvertQueue.cpp
     void ConnectConvertQueue();
     void bbConvertClick();
@@ -147,6 +168,9 @@ private:
     void ShowQueueRow(int row);
     void WaitForQueue();
     void OpenOutputFolder();
+    // Announces the batch that started at firstRow when it was long and the window is not
+    // being looked at (frmMain.cpp).
+    void NoticeBatchEnd(int firstRow);
     void RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs);
     void RavelinTerminate(int32_t index, bool finished, bool failed, const std::string& message);
 
@@ -175,6 +199,14 @@ private:
     std::vector<int> TaskPercents_; // ConvertTogether.cpp: each task's share done, in %
     TQueueEstimate Estimate_;       // the time left of the rows from EstimateFirstRow_ on
     int EstimateFirstRow_ = 0;
+    QElapsedTimer BatchClock_; // started with each run of the queue
+    TBatchNotice* Notice_ = nullptr;
+
+    // The saved list, on the GUI thread: kept from the libraries' load (once a saved list has
+    // been restored or declined) until the window closes normally.
+    TQueueStore QueueStore_;
+    bool KeepQueue_ = false;
+    bool QueueSavePending_ = false; // a save is queued on the event loop
     // Read by the notification threads, which play the completion sound.
     std::atomic<bool> SoundOn_{false};
     std::atomic<int> SoundsPlayed_{0}; // written on notification threads

@@ -43,6 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Find;
+using test::OnFirstProgress;
 
 // Media shared by the tests of this program, each file made when first asked for.
 class Media {
@@ -134,22 +135,6 @@ protected:
         QCoreApplication::sendEvent(&frm, &enter);
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&frm, &drop);
-    }
-
-    // Calls act once, on the event loop, when the progress column of row first changes
-    // while the queue runs. The queue's own wait runs the event loop, so this is how a test
-    // reaches into a running conversion, as the user's clicks do.
-    static void OnFirstProgress(TfrmMain& frm, int row, std::function<void()> act) {
-        auto* list = Find<QTableWidget>(frm, "lvInput");
-        auto fired = std::make_shared<bool>(false);
-        QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &frm,
-                         [fired, row, act, &frm](const QModelIndex& topLeft) {
-                             if (*fired || topLeft.row() != row || topLeft.column() != 3 ||
-                                 topLeft.data().toString().isEmpty())
-                                 return;
-                             *fired = true;
-                             QTimer::singleShot(0, &frm, act);
-                         });
     }
 
     test::TTempFolder Scratch;
