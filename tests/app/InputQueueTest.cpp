@@ -109,14 +109,6 @@ protected:
 
     std::unique_ptr<TfrmMain> ShownWindow() { return test::ShownMainWindow(Setup); }
 
-    static QStringList Column(const TfrmMain& frm, int column) {
-        auto* list = Find<QTableWidget>(frm, "lvInput");
-        QStringList texts;
-        for (int row = 0; row < list->rowCount(); ++row)
-            texts << list->item(row, column)->text();
-        return texts;
-    }
-
     static QList<int> SelectedRows(const TfrmMain& frm) {
         QList<int> rows;
         for (const QModelIndex& index :
@@ -151,7 +143,7 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     });
     const QString one = Media::Path("one.wav");
     frm->AddFiles({one, Media::Path("notmedia.txt"), one.toUpper(), Media::Path("folder.avi")});
-    EXPECT_EQ(Column(*frm, 0), QStringList{one});
+    EXPECT_EQ(test::Column(*frm, 0), QStringList{one});
     ASSERT_EQ(texts.size(), 1) << "one message for the whole add";
     EXPECT_EQ(texts[0], "\r\n" + Media::Path("notmedia.txt") + "\r\n" + Media::Path("folder.avi") +
                             "\r\rWe cannot read this file.This is not a valid file or its format "
@@ -160,14 +152,14 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     // The same name in other letters again: skipped before it is even looked at.
     frm->AddFiles({one.toLower(), one});
     EXPECT_EQ(boxes.Count, 1);
-    EXPECT_EQ(Column(*frm, 0).size(), 1);
+    EXPECT_EQ(test::Column(*frm, 0).size(), 1);
     EXPECT_TRUE(frm->IsListed(one.toUpper()));
     EXPECT_FALSE(frm->IsListed(Media::Path("two.wav")));
 
     // What the row shows and carries.
-    EXPECT_EQ(Column(*frm, 1), QStringList{"00:00:01"});
-    EXPECT_EQ(Column(*frm, 2), QStringList{"0.08 MB"});
-    EXPECT_EQ(Column(*frm, 3), QStringList{""});
+    EXPECT_EQ(test::Column(*frm, 1), QStringList{"00:00:01"});
+    EXPECT_EQ(test::Column(*frm, 2), QStringList{"0.08 MB"});
+    EXPECT_EQ(test::Column(*frm, 3), QStringList{""});
     ASSERT_NE(frm->RowRecord(0), nullptr);
     EXPECT_EQ(frm->RowRecord(0)->FileName, one.toStdString());
     EXPECT_EQ(frm->RowRecord(0)->TrimStart, 0);
@@ -212,7 +204,7 @@ TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
     Drop(*frm, {QUrl::fromLocalFile(Media::Path("two.wav")),
                 QUrl(QStringLiteral("http://example.invalid/remote.avi")),
                 QUrl::fromLocalFile(Media::Path("folder.avi"))});
-    EXPECT_EQ(Column(*frm, 0), QStringList{Media::Path("two.wav")});
+    EXPECT_EQ(test::Column(*frm, 0), QStringList{Media::Path("two.wav")});
     EXPECT_EQ(boxes.Count, 1);
     EXPECT_TRUE(text.startsWith("\r\n" + Media::Path("folder.avi") + "\r\r")) << text.toStdString();
 
@@ -220,7 +212,7 @@ TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
     test::TModalAnswers<QDialog> dialogs([](QDialog* dialog) { dialog->reject(); });
     Find<QAction>(*frm, "actAdd")->trigger();
     EXPECT_EQ(dialogs.Count, 1);
-    EXPECT_EQ(Column(*frm, 0).size(), 1);
+    EXPECT_EQ(test::Column(*frm, 0).size(), 1);
 }
 
 // The program's arguments: paths relative to its working folder and file:// URLs (escaped, as
@@ -243,7 +235,7 @@ TEST_F(InputQueue, FilesFromTheCommandLineAreAddedAsDropped) {
     });
     auto frm = ShownWindow();
     test::WaitFor([&] { return dialogs.Count > 0; });
-    EXPECT_EQ(Column(*frm, 0), (QStringList{one, spaced}));
+    EXPECT_EQ(test::Column(*frm, 0), (QStringList{one, spaced}));
     ASSERT_EQ(texts.size(), 1) << "the one message, and no Add dialog";
     const QString expected = "\r\n" + folder + "/missing.mkv\r\n" + Media::Path("notmedia.txt") +
                              "\r\rWe cannot read this file.This is not a valid file or its "
@@ -280,7 +272,7 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         Find<QAction>(*frm, "actRemove")->trigger();
         QStringList left;
-        for (const QString& path : Column(*frm, 0))
+        for (const QString& path : test::Column(*frm, 0))
             left << QFileInfo(path).fileName();
         EXPECT_EQ(left, c.Left);
         EXPECT_EQ(SelectedRows(*frm), c.SelectedAfter);
@@ -304,7 +296,7 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     Find<QPushButton>(*frm, "bbConvert")->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-    EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
         const std::string probe = test::RunFfprobe((Out() + name).toStdString(),
                                                    "stream=codec_name,sample_rate,channels");
@@ -349,7 +341,7 @@ TEST_F(InputQueue, ConvertsAListToEachFormatsDefaultPreset) {
         frm->AddFiles({Media::Path("v1.mkv"), Media::Path("v2.mkv"), Media::Path("v3.mkv")});
         Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(c.Format);
         Find<QPushButton>(*frm, "bbConvert")->click();
-        EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+        EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
         for (const char* name : {"v1", "v2", "v3"})
             EXPECT_EQ(
                 test::RunFfprobe((Out() + name + c.Extension).toStdString(), "stream=codec_name"),
@@ -402,7 +394,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     EXPECT_EQ(seen.Resumed, QStringLiteral("Pause"));
     EXPECT_EQ(seen.ResumedTag, 0);
 
-    const QStringList progress = Column(*frm, 3);
+    const QStringList progress = test::Column(*frm, 3);
     ASSERT_EQ(progress.size(), 3);
     EXPECT_EQ(progress[0], QStringLiteral("100%"));
     EXPECT_NE(progress[1], QStringLiteral("100%")) << "stopped, not finished";
@@ -427,7 +419,7 @@ TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
     OnFirstProgress(*frm, 0, [&] { closedAtOnce = frm->close(); });
     Find<QPushButton>(*frm, "bbConvert")->click();
     EXPECT_FALSE(closedAtOnce) << "the window stays while files are left";
-    EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%"}));
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%"}));
     EXPECT_FALSE(frm->isVisible()) << "closed once the queue has returned";
     EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
 }
@@ -486,7 +478,7 @@ TEST_F(InputQueue, TwoFilesAtTheSameTime) {
     Find<QPushButton>(*frm, "bbConvert")->click();
 
     EXPECT_EQ(seen, QStringLiteral("2 files are being converted."));
-    const QStringList progress = Column(*frm, 3);
+    const QStringList progress = test::Column(*frm, 3);
     ASSERT_EQ(progress.size(), 4);
     EXPECT_EQ(progress[0], QStringLiteral("100%"));
     EXPECT_FALSE(list->item(1, 3)->toolTip().isEmpty()) << "the missing file failed";
@@ -516,7 +508,7 @@ TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
     EXPECT_TRUE(text.startsWith(QStringLiteral("The output folder ") + blocker.fileName() +
                                 QStringLiteral("/out/ cannot be created: ")))
         << text.toStdString();
-    EXPECT_EQ(Column(*frm, 3), QStringList({"", ""})) << "no file was started";
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"", ""})) << "no file was started";
     EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
 }
 

@@ -44,14 +44,6 @@ protected:
 
     std::vector<rSavedRow> SavedRows() const { return TQueueStore(Setup.QueueFile).Load(); }
 
-    static QStringList Column(const TfrmMain& frm, int column) {
-        auto* list = Find<QTableWidget>(frm, "lvInput");
-        QStringList texts;
-        for (int row = 0; row < list->rowCount(); ++row)
-            texts << list->item(row, column)->text();
-        return texts;
-    }
-
     // A window started on the saved list, whose offer to restore it gets answer; returns once
     // it has put up count message boxes, whose texts are in boxes.
     std::unique_ptr<TfrmMain> StartAnswering(QMessageBox::StandardButton answer, int count,
@@ -87,7 +79,7 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
         Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
         test::OnFirstProgress(*frm, 1, [&] { QFile::copy(Setup.QueueFile, snapshot); });
         Find<QPushButton>(*frm, "bbConvert")->click();
-        ASSERT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+        ASSERT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
         ASSERT_TRUE(QFile::exists(snapshot));
         test::WaitFor([&] { return SavedRows().size() == 3; });
         frm->close();
@@ -111,10 +103,10 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
         QStringList boxes;
         auto frm = StartAnswering(c.Answer, c.Answer == QMessageBox::Yes ? 2 : 1, boxes);
         QStringList files;
-        for (const QString& path : Column(*frm, 0))
+        for (const QString& path : test::Column(*frm, 0))
             files << QFileInfo(path).fileName();
         EXPECT_EQ(files, c.Files);
-        EXPECT_EQ(Column(*frm, 3), c.Progress);
+        EXPECT_EQ(test::Column(*frm, 3), c.Progress);
         ASSERT_GE(boxes.size(), 1);
         EXPECT_TRUE(boxes[0].contains("(3)")) << boxes[0].toStdString();
         if (c.Answer == QMessageBox::Yes) {
@@ -175,7 +167,7 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
 
     QStringList boxes;
     auto frm = StartAnswering(QMessageBox::Yes, 1, boxes);
-    EXPECT_EQ(Column(*frm, 0), QStringList({Scratch("one.wav"), Scratch("two.wav")}));
+    EXPECT_EQ(test::Column(*frm, 0), QStringList({Scratch("one.wav"), Scratch("two.wav")}));
     EXPECT_EQ(boxes.size(), 1);
 }
 

@@ -97,4 +97,13 @@ inline std::unique_ptr<TfrmMain> ShownMainWindow(const rMainWindowSetup& setup) 
     return frm;
 }
 
+// The texts of one column of the main window's input list, top to bottom.
+inline QStringList Column(const TfrmMain& frm, int column) {
+    auto* list = Find<QTableWidget>(frm, "lvInput");
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts << list->item(row, column)->text();
+    return texts;
+}
+
 } // namespace cw::test
