@@ -1,6 +1,6 @@
 // The player's speed and timing, measured through the component as a window would use it.
 //
-//   player_bench [--runs N] [--seconds S] [--fixture FILE]
+//   player_bench [--runs N] [--seconds S] [--size WxH] [--fixture FILE]
 //
 // 1. First picture: the time from Open to the first picture presented, over N opens (default
 //    10), beside the time the libraries alone take to open the same file and decode its first
@@ -9,7 +9,8 @@
 //    sound at the pace of real time; for every picture shown, the difference between its time
 //    and the master (audio) clock at that moment; pictures shown more than a frame late, and
 //    pictures never shown.
-// Without --fixture a 640x480 H.264 + AAC clip is made with the ffmpeg tool. SDL draws
+// Without --fixture an H.264 + AAC clip of WxH (default 640x480) is made with the ffmpeg tool,
+// 25 pictures a second; --size 1920x1080 measures a full-HD preview. SDL draws
 // offscreen unless SDL_VIDEODRIVER says otherwise.
 #include "loader/AVCodecStubs.h"
 #include "loader/AVFormatStubs.h"
@@ -17,6 +18,7 @@
 #include "loader/FFmpegLoader.h"
 #include "log/FFmpegLogger.h"
 #include "player/Player.h"
+#include "util/DecoderThreads.h"
 #include "util/PathUtils.h"
 #include "util/SyncCall.h"
 
@@ -48,8 +50,8 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-// Opens the file and decodes its first picture with the libraries alone (one decoder thread,
-// as the player decodes); milliseconds, or NaN when that fails.
+// Opens the file and decodes its first picture with the libraries alone (with the decoder
+// threads the player would use); milliseconds, or NaN when that fails.
 double FloorOnce(const std::string& file) {
     const auto start = Clock::now();
     AVFormatContext* format = nullptr;
@@ -71,7 +73,8 @@ double FloorOnce(const std::string& file) {
         const AVCodec* decoder = AVCodecStubs.avcodec_find_decoder(parameters->codec_id);
         codec = AVCodecStubs.avcodec_alloc_context3(decoder);
         AVCodecStubs.avcodec_parameters_to_context(codec, parameters);
-        codec->thread_count = 1;
+        codec->thread_count = PreviewVideoDecoderThreads(codec->width, codec->height);
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (AVCodecStubs.avcodec_open2(codec, decoder, nullptr) < 0)
             video = -1;
     }
@@ -184,7 +187,7 @@ void MeasurePlayback(const std::string& file, int seconds) {
 
 int main(int argc, char* argv[]) {
     int runs = 10, seconds = 30;
-    std::string fixture;
+    std::string fixture, size = "640x480";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs")
@@ -193,16 +196,18 @@ int main(int argc, char* argv[]) {
             seconds = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--fixture")
             fixture = argv[i + 1];
+        else if (option == "--size")
+            size = argv[i + 1];
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "player_bench";
     if (fixture.empty()) {
         std::filesystem::create_directories(folder);
-        fixture = (folder / "clip.mp4").string();
+        fixture = (folder / ("clip-" + size + ".mp4")).string();
         const std::string command =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=25 -f lavfi "
-            "-i sine=frequency=440:sample_rate=48000 -t " +
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=" + size +
+            ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -t " +
             std::to_string(seconds + 5) + " -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 '" +
             fixture + "'";
         if (std::system(command.c_str()) != 0) {

@@ -8,11 +8,9 @@
 //   transcode_bench --list                                one line per format: its index,
 //                                                         default preset, extension, name
 // Formats and presets are indexes into the front ends' tables (0 = 3GP ... 3 = MP3).
+#include "BenchJob.h"
 #include "converter/Ravelin.h"
 #include "job/FormatPresets.h"
-#include "job/JobBuilder.h"
-#include "loader/FFmpegLoader.h"
-#include "util/PathUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,46 +19,7 @@
 
 namespace {
 
-bool LoadLibraries() {
-    cw::FFmpegLoader().SetLibraryPath(cw::ProgramFolder() + "Dll/");
-    return cw::FFmpegLoader().LoadLibs(cw::ConverterLibs);
-}
-
-cw::rConversionJob BuildJob(int format, int preset, const std::string& input,
-                            const std::string& output) {
-    cw::rJobChoice choice;
-    choice.FormatIndex = format;
-    choice.PresetIndex = preset;
-    cw::SelectFormat(format, choice.Naming);
-    choice.Naming.OutputFolder = cw::ExtractFilePath(output);
-    choice.Naming.Pattern = cw::ExtractFileName(output);
-    choice.AmrNbEncoderAvailable = cw::AmrNbEncoderAvailable();
-    cw::rInputStreamInfo file;
-    file.FileName = input;
-    return cw::BuildJob(file, choice);
-}
-
-// The job's output settings as the ffmpeg tool's options: the same codecs, sizes, rates and
-// bit rates.
-std::string FfmpegArguments(const cw::TOutputOptions& o) {
-    std::string text;
-    auto add = [&](const char* flag, const std::string& value) {
-        if (!value.empty())
-            text += std::string(flag) + " " + value + " ";
-    };
-    auto number = [](int32_t value) { return value > 0 ? std::to_string(value) : std::string(); };
-    add("-c:a", o.AudioCodec);
-    add("-ac", number(o.AudioChannels));
-    add("-ar", number(o.AudioSampleRate));
-    add("-b:a", number(o.AudioBitrate));
-    if (o.VideoDisable)
-        text += "-vn ";
-    add("-c:v", o.VideoCodec);
-    add("-r", o.FrameRate);
-    add("-s", o.FrameSize);
-    add("-b:v", number(o.VideoBitrate));
-    return text;
-}
+using namespace cw::bench;
 
 int Convert(const cw::rConversionJob& job) {
     cw::TRavelin ravelin;
@@ -103,23 +62,21 @@ int main(int argc, char** argv) {
             return 2;
         }
         // Only the libraries can tell whether an AMR-NB encoder exists.
-        if (!LoadLibraries()) {
-            std::fprintf(stderr, "%s\n", cw::FFmpegLoader().LastErrMsg().c_str());
+        if (!LoadConverterLibraries())
             return 1;
-        }
         const size_t first = arguments ? 1 : 0;
         const int format = std::atoi(args[first].c_str());
         const int preset = std::atoi(args[first + 1].c_str());
         if (cw::FindPreset(format, preset) == nullptr)
             return 2;
         if (arguments) {
-            const auto job =
-                BuildJob(format, preset, "input",
-                         "/output" + cw::FormatExtension(cw::OutputFormats()[size_t(format)].Text));
+            const auto job = BuildBenchJob(
+                format, preset, "input",
+                "/output" + cw::FormatExtension(cw::OutputFormats()[size_t(format)].Text));
             std::printf("%s\n", FfmpegArguments(job.Output).c_str());
             return 0;
         }
-        return Convert(BuildJob(format, preset, args[2], args[3]));
+        return Convert(BuildBenchJob(format, preset, args[2], args[3]));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

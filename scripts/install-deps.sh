@@ -14,6 +14,8 @@ packages=(
   # tests: GoogleTest, the ffmpeg/ffprobe tools for fixtures and judging, binutils for readelf,
   # clang with its libFuzzer and sanitizer runtimes for the fuzz targets
   googletest libgtest-dev ffmpeg binutils clang libclang-rt-14-dev
+  # a message bus of the tests' own, for the desktop notification
+  dbus-daemon
   # fonts so that offscreen Qt renders text
   fonts-dejavu-core
   # installation tests: the validators of the desktop entry and the AppStream metainfo, and

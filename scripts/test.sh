@@ -15,6 +15,9 @@ done
 
 jobs=$(nproc)
 ctest --preset default -j "$jobs"
+# (The asan test preset turns off the sanitizer's own bookkeeping of dynamic thread-local
+# blocks: with this many libraries loaded at run time it reads a stale block list while
+# checking for leaks at exit and crashes. The blocks are still scanned through the threads.)
 ctest --preset asan -j "$jobs"
 ctest --preset tsan -L engine -j "$jobs"
 ctest --preset fuzz -j "$jobs"

@@ -3,6 +3,7 @@
 #include "UnitConst.h"
 
 #include <QSettings>
+#include <QThread>
 
 namespace cw {
 
@@ -21,6 +22,10 @@ QString OptionText(bool on) {
 
 } // namespace
 
+int MaxConcurrentFiles() {
+    return std::max(QThread::idealThreadCount(), 1);
+}
+
 bool ConfigurationAvailable(const QSettings& store) {
     return store.status() != QSettings::AccessError;
 }
@@ -35,6 +40,9 @@ bool ReadConfiguration(QSettings& store, const QString& defaultFolder, rConfigur
     // "false" or "no" keeps it on.
     config.OpenFolder = StringValue(store, kOpenFolderValue) != QLatin1String("0");
     config.MusicPlay = StringValue(store, kMusicPlayValue) != QLatin1String("0");
+    bool number = false;
+    const int files = StringValue(store, kConcurrentFilesValue).toInt(&number);
+    config.ConcurrentFiles = number && files >= 1 && files <= MaxConcurrentFiles() ? files : 1;
     store.endGroup();
     return true;
 }
@@ -46,6 +54,7 @@ bool WriteConfiguration(QSettings& store, const rConfiguration& config) {
     store.setValue(QLatin1String(kOutPathValue), config.OutPath);
     store.setValue(QLatin1String(kOpenFolderValue), OptionText(config.OpenFolder));
     store.setValue(QLatin1String(kMusicPlayValue), OptionText(config.MusicPlay));
+    store.setValue(QLatin1String(kConcurrentFilesValue), QString::number(config.ConcurrentFiles));
     store.endGroup();
     store.sync();
     return ConfigurationAvailable(store);

@@ -148,7 +148,7 @@ void TfrmMain::AddFiles(const QStringList& names) {
 
 void TfrmMain::AddProbedFile(rProbedFile probed) {
     // A name given twice: the first one listed takes the place.
-    if (IsListed(probed.Name))
+    if (RestoreProbedFile(probed) || IsListed(probed.Name))
         return;
     if (!probed.Record) {
         ProbeErrors_ += QStringLiteral("\r\n") + probed.Name;
@@ -161,6 +161,8 @@ void TfrmMain::AddProbedFile(rProbedFile probed) {
 void TfrmMain::EndProbedBatch() {
     // Taken first: a later batch's results arrive while the message is up.
     const QString errors = std::exchange(ProbeErrors_, QString());
+    if (Restoring_.empty())
+        ReportRestoreGone();
     if (!errors.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
                     errors + QStringLiteral("\r\r") + QString::fromUtf8(kUnreadable),
@@ -189,6 +191,8 @@ void TfrmMain::CancelProbing() {
         return;
     Probes_->Cancel();
     ProbeErrors_.clear();
+    Restoring_.clear();
+    RestoreGone_.clear();
     ShowProbing(false);
 }
 
@@ -197,7 +201,7 @@ void TfrmMain::AddRow(rProbedFile probed) {
     const QString name = FromStd(probed.Record->FileName);
     const int row = lvInput->rowCount();
     Records_.push_back(std::move(probed.Record));
-    Queue_.Append();
+    Queue_.Append(probed.DurationUs >= 0 ? probed.DurationUs / 1000 : -1);
     lvInput->insertRow(row);
     auto* caption = new QTableWidgetItem(icons.icon(probed.Info), name);
     lvInput->setItem(row, 0, caption);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 // The conversion queue's view of the listed files, kept apart from the widgets: one status
@@ -19,8 +21,9 @@ enum class TFileStatus {
 
 struct rQueueRow {
     TFileStatus Status = TFileStatus::fsWaiting;
-    QString Progress; // the progress column's text: the last percentage shown, or "100%"
-    QString Message;  // why the file failed; empty otherwise
+    QString Progress;     // the progress column's text: the last percentage shown, or "100%"
+    QString Message;      // why the file failed; empty otherwise
+    int64_t InputMs = -1; // the input's length as probed; -1 when unknown
 };
 
 class TConvertQueueState {
@@ -28,8 +31,14 @@ public:
     int Count() const { return static_cast<int>(Rows_.size()); }
     // The row at index; rows are added at the end and removed anywhere, as the list's are.
     const rQueueRow& Row(int row) const { return Rows_.at(static_cast<size_t>(row)); }
-    void Append();
+    void Append(int64_t inputMs = -1);
     void Remove(int row);
+
+    // Called after every change that a saved list keeps: a row added or removed, a file
+    // started or ended. Progress alone does not call it.
+    void SetOnChange(std::function<void()> onChange) { OnChange_ = std::move(onChange); }
+    // Puts back a row's status and texts as a saved list had them.
+    void Restore(int row, const rQueueRow& state);
 
     // The row a run starts at: the first one after the leading rows that are done. Count()
     // when every row is done. The rows after it are converted whatever their status.
@@ -44,8 +53,10 @@ public:
 
 private:
     rQueueRow& At(int row) { return Rows_.at(static_cast<size_t>(row)); }
+    void Changed() const;
 
     std::vector<rQueueRow> Rows_;
+    std::function<void()> OnChange_;
 };
 
 } // namespace cw

@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "BatchNotice.h"
 #include "CompletionSound.h"
 
 #include "Configuration.h"
@@ -46,6 +47,7 @@ TfrmMain::TfrmMain(rMainWindowSetup setup, QWidget* parent)
     if (Setup_.LibraryFolder.isEmpty())
         Setup_.LibraryFolder = GetAppPath() + QStringLiteral("Dll/");
     CreateControls();
+    Notice_ = new TBatchNotice(Setup_.NotificationBus, this);
     FormCreate();
 }
 
@@ -76,6 +78,7 @@ void TfrmMain::FormCreate() {
     connect(actSettings, &QAction::triggered, this, &TfrmMain::actSettingsExecute);
     ConnectInputList();
     ConnectConvertQueue();
+    ConnectSavedQueue();
 
     // The store is left alone when it cannot be opened: the folder stays empty and both
     // options stay off until the user sets them.
@@ -85,6 +88,7 @@ void TfrmMain::FormCreate() {
         edtOutPath->setText(config.OutPath);
         OpenFolder_ = config.OpenFolder;
         MusicPlay_ = config.MusicPlay;
+        ConcurrentFiles_ = config.ConcurrentFiles;
     }
 
     NameFormat_ = rNameFormat{};
@@ -115,6 +119,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     if (Ravelin.LoadLibraries(Setup_.LibraryFolder.toStdString())) {
         LoadSoundLibrary(); // without it the window converts in silence
+        OfferSavedQueue();  // before any file of this start is listed
         if (!Setup_.StartUrls.isEmpty())
             AddDroppedUrls(Setup_.StartUrls); // probing needs the libraries just loaded
         return;
@@ -127,7 +132,10 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::FormClose() {
     std::unique_ptr<QSettings> store = OpenSettings();
-    WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_});
+    WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_, ConcurrentFiles_});
+    // A close while the queue runs waits for its end and comes back here then.
+    if (!Converting_)
+        EndSavedQueue();
 }
 
 void TfrmMain::actRemoveUpdate() {
@@ -167,16 +175,34 @@ void TfrmMain::actSettingsExecute() {
     if (row < 0)
         return;
     rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
-    TfrmSettings frmSettings(
-        {SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record, Setup_.LibraryFolder}, this);
+    TfrmSettings frmSettings({SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record,
+                              Setup_.LibraryFolder, ConcurrentFiles_},
+                             this);
     const bool ok = frmSettings.exec() == QDialog::Accepted;
     SettingsPage_ = frmSettings.PageIndex();
     if (!ok)
         return;
     OpenFolder_ = frmSettings.OpenFolder();
     MusicPlay_ = frmSettings.MusicPlay();
+    ConcurrentFiles_ = frmSettings.ConcurrentFiles();
     frmSettings.TakeNaming(NameFormat_);
     frmSettings.TakeFileSettings(record);
+    ScheduleQueueSave(); // the file's trim and tags may have changed
+}
+
+// Only a batch long enough for the user to have turned to something else is announced, and
+// only while the window is not the one looked at.
+void TfrmMain::NoticeBatchEnd(int firstRow) {
+    if (BatchClock_.elapsed() < Setup_.NoticeAfterMs || isActiveWindow())
+        return;
+    int converted = 0;
+    int failed = 0;
+    for (int row = firstRow; row < Queue_.Count(); ++row) {
+        converted += Queue_.Row(row).Status == TFileStatus::fsDone;
+        failed += Queue_.Row(row).Status == TFileStatus::fsFailed;
+    }
+    Notice_->Show(QStringLiteral("Conversion finished"), BatchNoticeText(converted, failed),
+                  [this] { OpenOutputFolder(); });
 }
 
 void TfrmMain::cbFormatsClick() {

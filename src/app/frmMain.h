@@ -2,17 +2,21 @@
 
 #include "ProbeQueue.h"
 #include "QueueState.h"
+#include "QueueStore.h"
 
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
+#include "job/QueueEstimate.h"
 #include "job/OutputNaming.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,7 +49,18 @@ struct rMainWindowSetup {
     // Files the program was started with (its command line, or a file manager's "Open
     // with"), added as if dropped once the libraries are loaded.
     QList<QUrl> StartUrls;
+    // The file the list is kept in while the window runs (see TQueueStore): a start that finds
+    // it left by a run that did not close the window offers to restore it. Empty keeps no
+    // list; the program gives DefaultQueueFile().
+    QString QueueFile;
+    // A batch that took at least this long and ended while the window was not active is
+    // announced by a desktop notification.
+    qint64 NoticeAfterMs = 60000;
+    // The D-Bus address of the bus whose notification service is asked; empty: the session bus.
+    QString NotificationBus;
 };
+
+class TBatchNotice;
 
 // The main window: the input list, the format, preset and output folder choice, and the
 // conversion controls. Controls carry their names as object names.
@@ -130,19 +145,48 @@ private:
     void DeleteRow(int row);
     void SelectRow(int row);
 
+    // SavedQueue.cpp
+    void ConnectSavedQueue();
+    void ScheduleQueueSave();
+    void SaveQueue();
+    void OfferSavedQueue();
+    void RestoreRows(const std::vector<rSavedRow>& rows);
+    // Gives a file being restored its saved row back, or leaves it out; false when the file
+    // is not one being restored.
+    bool RestoreProbedFile(rProbedFile& probed);
+    void ReportRestoreGone();
+    void EndSavedQueue();
+
     // ConvertQueue.cpp
     void ConnectConvertQueue();
     void bbConvertClick();
     void bbPauseClick();
     void SetBusy(bool busy);
     void RunQueue();
+    void RunRowsInTurn(int first);
     bool StartRow(int row);
-    bool RefuseRow(int row, const QString& message);
+    enum class TRowTask { rtAdded, rtRefused, rtFault };
+    TRowTask AddRowTask(int row);
+    int TaskRow(int32_t index) const;
+    // ConvertTogether.cpp: several files at the same time.
+    void RunRowsTogether(int first);
+    void ShowConvertingCount();
+    void ShowRunProgress(int32_t index, int32_t currentMs, int32_t totalMs);
+    rJobChoice JobChoice() const;
+    bool PreflightQueue(int first);
+    void BeginEstimate(int first);
+    void UpdateTimeLeft();
+    void ShowTimeLeft(const QString& text);
+    size_t EstimateIndex(int row) const;
+    TRowTask RefuseRow(int row, const QString& message);
     void ReportFault(int row, const std::exception& fault);
     void ShowQueueRow(int row);
     void WaitForQueue();
     void OpenOutputFolder();
-    void RavelinProgress(int32_t currentMs, int32_t totalMs);
+    // Announces the batch that started at firstRow when it was long and the window is not
+    // being looked at (frmMain.cpp).
+    void NoticeBatchEnd(int firstRow);
+    void RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs);
     void RavelinTerminate(int32_t index, bool finished, bool failed, const std::string& message);
 
     rMainWindowSetup Setup_;
@@ -150,8 +194,9 @@ private:
     rNameFormat NameFormat_;
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
-    bool Shown_ = false; // the libraries are loaded on the first show only
-    int SettingsPage_ = 0; // the settings page shown when the dialog last closed
+    int ConcurrentFiles_ = 1; // files the queue converts at the same time
+    bool Shown_ = false;      // the libraries are loaded on the first show only
+    int SettingsPage_ = 0;    // the settings page shown when the dialog last closed
 
     // One record per list row, in row order; rows are only ever added and removed here.
     std::vector<std::unique_ptr<rInputStreamInfo>> Records_;
@@ -166,8 +211,22 @@ private:
     bool Converting_ = false;
     bool AllDone_ = false;
     bool Stopped_ = true;
-    bool CloseAfterQueue_ = false; // the window was closed while the queue ran
-    int CurrentRow_ = -1;
+    bool CloseAfterQueue_ = false;  // the window was closed while the queue ran
+    std::vector<int> TaskRows_;     // the list row of each task of the current run
+    std::vector<int> TaskPercents_; // ConvertTogether.cpp: each task's share done, in %
+    TQueueEstimate Estimate_;       // the time left of the rows from EstimateFirstRow_ on
+    int EstimateFirstRow_ = 0;
+    QElapsedTimer BatchClock_; // started with each run of the queue
+    TBatchNotice* Notice_ = nullptr;
+
+    // The saved list, on the GUI thread: kept from the libraries' load (once a saved list has
+    // been restored or declined) until the window closes normally.
+    TQueueStore QueueStore_;
+    bool KeepQueue_ = false;
+    bool QueueSavePending_ = false; // a save is queued on the event loop
+    // The saved rows being read back, by file name, and the names of those left out.
+    std::map<QString, rSavedRow> Restoring_;
+    QStringList RestoreGone_;
     // Read by the notification threads, which play the completion sound.
     std::atomic<bool> SoundOn_{false};
     std::atomic<int> SoundsPlayed_{0}; // written on notification threads
@@ -191,6 +250,8 @@ private:
     QGroupBox* gbConvert = nullptr;
     QProgressBar* pbProgress = nullptr;
     QLabel* labFileName = nullptr;
+    static constexpr int kFileNameWidth = 500; // the file's line when no time left shows
+    QLabel* labTimeLeft = nullptr;
     QPushButton* bbPause = nullptr;
     QPushButton* bbConvert = nullptr;
 

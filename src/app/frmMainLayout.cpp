@@ -204,7 +204,10 @@ void TfrmMain::CreateConvertGroup() {
     pbProgress = Create<QProgressBar>(gbConvert, "pbProgress", 10, 17, 559, 12);
     pbProgress->setTextVisible(false);
     pbProgress->setValue(0);
-    labFileName = Create<QLabel>(gbConvert, "labFileName", 10, 34, 500, 17);
+    labFileName = Create<QLabel>(gbConvert, "labFileName", 10, 34, kFileNameWidth, 17);
+    labTimeLeft = Create<QLabel>(gbConvert, "labTimeLeft", 250, 34, 260, 17);
+    labTimeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labTimeLeft->hide();
     bbPause = Create<QPushButton>(gbConvert, "bbPause", 517, 30, 52, 20);
     bbPause->setText(QStringLiteral("Pause"));
     bbPause->hide();

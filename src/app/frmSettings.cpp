@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 
 namespace cw {
@@ -55,6 +56,7 @@ TfrmSettings::TfrmSettings(const rSettingsInput& input, QWidget* parent)
     pcSettings->setCurrentIndex(input.PageIndex);
     cbOpenFolder->setChecked(input.OpenFolder);
     cbMusicPlay->setChecked(input.MusicPlay);
+    seConcurrentFiles->setValue(input.ConcurrentFiles);
     const rInputStreamInfo& record = input.Record;
     Title_ = record.Title;
     Artist_ = record.Artist;
@@ -110,6 +112,10 @@ bool TfrmSettings::OpenFolder() const {
 
 bool TfrmSettings::MusicPlay() const {
     return cbMusicPlay->isChecked();
+}
+
+int TfrmSettings::ConcurrentFiles() const {
+    return seConcurrentFiles->value();
 }
 
 bool TfrmSettings::TakeNaming(rNameFormat& naming) const {

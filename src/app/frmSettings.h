@@ -10,6 +10,7 @@
 #include <string>
 
 class QCheckBox;
+class QSpinBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -33,6 +34,7 @@ struct rSettingsInput {
     rNameFormat Naming;      // the main window's
     rInputStreamInfo Record; // the selected file's
     QString LibraryFolder;   // the player's libraries, when not yet loaded
+    int ConcurrentFiles = 1; // files the queue converts at the same time
 };
 
 class TfrmSettings : public QDialog {
@@ -45,6 +47,7 @@ public:
     int PageIndex() const;
     bool OpenFolder() const;
     bool MusicPlay() const;
+    int ConcurrentFiles() const;
     // Hands the naming copy and the pattern over to naming when the Output Name page was
     // shown (the pattern is then not empty); answers whether it did. The extension and the
     // output folder stay naming's own.
@@ -110,6 +113,7 @@ private:
     QWidget* tsTags = nullptr;
     QCheckBox* cbOpenFolder = nullptr;
     QCheckBox* cbMusicPlay = nullptr;
+    QSpinBox* seConcurrentFiles = nullptr;
     QLineEdit* edtNameprefix = nullptr;
     QLineEdit* edtNamepostfix = nullptr;
     QCheckBox* ckOriginalName = nullptr;

@@ -1,6 +1,8 @@
 // The settings dialog's controls: four pages at fixed places and the OK and Cancel buttons.
 #include "frmSettings.h"
 
+#include "Configuration.h"
+
 #include "PlayerPanel.h"
 
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -70,13 +73,19 @@ void TfrmSettings::CreateControls() {
 
 void TfrmSettings::CreateOptionsPage() {
     tsOptions = CreatePage(pcSettings, "tsOptions", "Options");
-    QGroupBox* group = CreateGroup(tsOptions, "gbOptions", "Set the Options", 92);
+    QGroupBox* group = CreateGroup(tsOptions, "gbOptions", "Set the Options", 122);
     cbOpenFolder =
         CreateCheckBox(group, "cbOpenFolder", "Open the output file folder after the conversion.",
                        {12, 26, 342, 20});
     cbMusicPlay =
         CreateCheckBox(group, "cbMusicPlay", "Turn on the warning note after one conversion done.",
                        {12, 56, 342, 20});
+    // "Convert up to [N] files at the same time"
+    Create<QLabel>(group, "", {12, 89, 84, 17})->setText(QStringLiteral("Convert up to"));
+    seConcurrentFiles = Create<QSpinBox>(group, "seConcurrentFiles", {98, 86, 48, 23});
+    seConcurrentFiles->setRange(1, MaxConcurrentFiles());
+    Create<QLabel>(group, "", {152, 89, 200, 17})
+        ->setText(QStringLiteral("files at the same time"));
 }
 
 void TfrmSettings::CreateOutputNamePage() {

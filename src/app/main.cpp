@@ -26,6 +26,7 @@ int main(int argc, char* argv[]) {
     // Qt has taken its own options (-platform, ...) out of the arguments by now.
     cw::rMainWindowSetup setup;
     setup.StartUrls = cw::CommandLineUrls(QApplication::arguments().mid(1), QDir::currentPath());
+    setup.QueueFile = cw::DefaultQueueFile();
 
     int result;
     {

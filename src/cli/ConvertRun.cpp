@@ -45,7 +45,9 @@ public:
 
     // Builds the job of one file and hands it to the component.
     // file.FileName is the name as the user gave it (used in messages), path the one opened.
-    void Add(const rInputStreamInfo& file, const std::string& path, const rJobChoice& choice);
+    // queueFile is the file's number in the whole run.
+    void Add(const rInputStreamInfo& file, const std::string& path, const rJobChoice& choice,
+             size_t queueFile);
     // Runs the batch to its end or to an interrupt; then no thread of it is left. True when
     // every file converted. What failed or stopped conversions wrote is gone by then: the
     // component removes it.
@@ -54,7 +56,7 @@ public:
 private:
     void OnTerminate(int32_t index, bool finished, bool failed, const std::string& message);
     static bool SettleFile(rTaskFile& file, bool finished, bool failed, const std::string& output);
-    void FailNow(const std::string& input, const std::string& message);
+    void FailNow(const std::string& input, size_t queueFile, const std::string& message);
 
     TCustomRavelin& Ravelin_;
     TProgressPrinter& Printer_;
@@ -65,32 +67,34 @@ private:
 };
 
 // A file that never became a task.
-void TBatch::FailNow(const std::string& input, const std::string& message) {
+void TBatch::FailNow(const std::string& input, size_t queueFile, const std::string& message) {
+    Printer_.Skipped(queueFile);
     Printer_.Failed(input, message);
     std::lock_guard lock(Mutex_);
     AnyFailed_ = true;
 }
 
-void TBatch::Add(const rInputStreamInfo& shown, const std::string& path, const rJobChoice& choice) {
+void TBatch::Add(const rInputStreamInfo& shown, const std::string& path, const rJobChoice& choice,
+                 size_t queueFile) {
     rInputStreamInfo info = shown;
     info.FileName = path;
     rConversionJob job = BuildJob(info, choice);
     std::error_code error;
     fs::create_directories(fs::path(job.OutputFolder), error);
     if (error) {
-        FailNow(shown.FileName,
+        FailNow(shown.FileName, queueFile,
                 "cannot create output folder " + job.OutputFolder + ": " + error.message());
         return;
     }
     const int index = Ravelin_.AddInput(info.FileName, job.Input);
     if (index < 0) {
-        FailNow(shown.FileName, WithoutFileName(Ravelin_.LastErrMsg(), path));
+        FailNow(shown.FileName, queueFile, WithoutFileName(Ravelin_.LastErrMsg(), path));
         return;
     }
     Tasks_.resize(std::max<size_t>(Tasks_.size(), size_t(index) + 1));
     rTaskFile& file = Tasks_[index];
     file = {shown.FileName, path};
-    Printer_.Begin(index, shown.FileName);
+    Printer_.Begin(index, shown.FileName, queueFile);
     if (!Ravelin_.AddOutput(index, job.OutputPath, job.Output)) {
         // The task stays in the list without an output; its start will fail, and that
         // event is not reported a second time.
@@ -139,6 +143,7 @@ void TBatch::OnTerminate(int32_t index, bool finished, bool failed, const std::s
     const rTaskFile shown = file;
     AnyFailed_ = AnyFailed_ || outcome == TOutcome::Failed;
     lock.unlock();
+    Printer_.Ended(index, outcome == TOutcome::Converted);
     if (outcome == TOutcome::Converted)
         Printer_.Converted(index, output);
     else if (report)
@@ -224,6 +229,8 @@ int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
     TRavelin ravelin;
     // The names were free when the jobs were built; one taken since is never overwritten.
     ravelin.SetKeepExistingFiles(true);
+    printer.BeginRun(files.size());
+    size_t queueFile = 0;
     while (!files.empty() && InterruptSignal() == 0) {
         const size_t count = std::min(batchSize, files.size());
         TBatch batch(ravelin, printer);
@@ -232,7 +239,7 @@ int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
                 break;
             rInputStreamInfo info = options.Tags;
             info.FileName = name;
-            batch.Add(info, AbsoluteName(name), choice);
+            batch.Add(info, AbsoluteName(name), choice, queueFile++);
         }
         allConverted = batch.Run(options.Jobs) && allConverted;
         files = files.subspan(count);

@@ -1,6 +1,7 @@
 #include "cli/ProgressPrinter.h"
 
 #include <cinttypes>
+#include <ctime>
 
 namespace cw::cli {
 
@@ -32,9 +33,44 @@ TProgressPrinter::TProgressPrinter(std::FILE* out, bool terminal, bool quiet)
     : Out_(out), Terminal_(terminal), Quiet_(quiet) {
 }
 
-void TProgressPrinter::Begin(int index, const std::string& name) {
+void TProgressPrinter::BeginRun(size_t fileCount) {
     std::lock_guard lock(Mutex_);
-    Tasks_[index] = rTaskState{.Name = name, .Seen = false, .FirstTime = {}, .FirstMs = 0};
+    RunFiles_ = fileCount;
+    // Lengths are learnt from each file's progress: the files are not probed beforehand.
+    Run_.Begin(std::vector<int64_t>(fileCount, -1), TQueueEstimate::TClock::now());
+}
+
+void TProgressPrinter::Begin(int index, const std::string& name, size_t queueFile) {
+    std::lock_guard lock(Mutex_);
+    Tasks_[index] = rTaskState{
+        .Name = name, .QueueFile = queueFile, .Seen = false, .FirstTime = {}, .FirstMs = 0};
+}
+
+void TProgressPrinter::Ended(int index, bool converted) {
+    std::lock_guard lock(Mutex_);
+    const size_t file = Tasks_[index].QueueFile;
+    if (converted)
+        Run_.Finished(file, TQueueEstimate::TClock::now());
+    else
+        Run_.Dropped(file, TQueueEstimate::TClock::now());
+}
+
+void TProgressPrinter::Skipped(size_t queueFile) {
+    std::lock_guard lock(Mutex_);
+    Run_.Dropped(queueFile, TQueueEstimate::TClock::now());
+}
+
+std::string TProgressPrinter::RunTimeLeft() {
+    if (RunFiles_ < 2)
+        return {};
+    const auto left = Run_.TimeLeft(TQueueEstimate::TClock::now());
+    if (!left)
+        return {};
+    const std::time_t finish =
+        std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + *left);
+    std::tm local{};
+    localtime_r(&finish, &local);
+    return "  all files: " + QueueTimeText(*left, local);
 }
 
 // The rate so far, measured from the task's first report (its set-up time is not work
@@ -58,9 +94,10 @@ void TProgressPrinter::Progress(int index, const rProgressSample& sample) {
     std::lock_guard lock(Mutex_);
     rTaskState& task = Tasks_[index];
     const int64_t eta = EstimateSecondsLeft(task, sample);
+    Run_.Progress(task.QueueFile, sample.CurrentMs, sample.TotalMs, TQueueEstimate::TClock::now());
     if (Quiet_)
         return;
-    const std::string line = FormatProgressLine(task.Name, sample, eta);
+    const std::string line = FormatProgressLine(task.Name, sample, eta) + RunTimeLeft();
     if (Terminal_) {
         std::fprintf(Out_, "\r%s\x1b[K", line.c_str());
         LineOpen_ = true;

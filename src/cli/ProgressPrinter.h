@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job/QueueEstimate.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,9 +33,17 @@ class TProgressPrinter {
 public:
     TProgressPrinter(std::FILE* out, bool terminal, bool quiet);
 
-    // Names the file of a task index before its conversion starts.
-    void Begin(int index, const std::string& name);
+    // A run of fileCount files; with more than one, progress lines also tell the time the
+    // rest of the run will take.
+    void BeginRun(size_t fileCount);
+    // Names the file of a task index, the run's file number queueFile, before its
+    // conversion starts.
+    void Begin(int index, const std::string& name, size_t queueFile);
     void Progress(int index, const rProgressSample& sample);
+    // The task's file converted, or ended otherwise; before any report of its end.
+    void Ended(int index, bool converted);
+    // The run's file number queueFile will not be converted.
+    void Skipped(size_t queueFile);
     void Converted(int index, const std::string& outputPath);
     // Always printed, also when quiet: "FILE: message".
     void Failed(const std::string& file, const std::string& message);
@@ -44,12 +54,14 @@ private:
     using TClock = std::chrono::steady_clock;
     struct rTaskState {
         std::string Name;
+        size_t QueueFile = 0;
         bool Seen = false;
         TClock::time_point FirstTime;
         int32_t FirstMs = 0;
     };
 
     int64_t EstimateSecondsLeft(rTaskState& task, const rProgressSample& sample);
+    std::string RunTimeLeft();               // with Mutex_ held; empty while unknown
     void ClearOpenLine();                    // with Mutex_ held
     void WriteLine(const std::string& text); // with Mutex_ held
 
@@ -59,6 +71,8 @@ private:
     std::mutex Mutex_;
     std::map<int, rTaskState> Tasks_; // guarded by Mutex_
     bool LineOpen_ = false;           // guarded: a progress line waits to be redrawn
+    TQueueEstimate Run_;              // guarded
+    size_t RunFiles_ = 0;             // guarded
 };
 
 } // namespace cw::cli

@@ -19,7 +19,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Find;
+using test::OnFirstProgress;
 
 // Media shared by the tests of this program, each file made when first asked for.
 class Media {
@@ -108,14 +111,6 @@ protected:
 
     std::unique_ptr<TfrmMain> ShownWindow() { return test::ShownMainWindow(Setup); }
 
-    static QStringList Column(const TfrmMain& frm, int column) {
-        auto* list = Find<QTableWidget>(frm, "lvInput");
-        QStringList texts;
-        for (int row = 0; row < list->rowCount(); ++row)
-            texts << list->item(row, column)->text();
-        return texts;
-    }
-
     static QList<int> SelectedRows(const TfrmMain& frm) {
         QList<int> rows;
         for (const QModelIndex& index :
@@ -136,22 +131,6 @@ protected:
         QCoreApplication::sendEvent(&frm, &drop);
     }
 
-    // Calls act once, on the event loop, when the progress column of row first changes
-    // while the queue runs. The queue's own wait runs the event loop, so this is how a test
-    // reaches into a running conversion, as the user's clicks do.
-    static void OnFirstProgress(TfrmMain& frm, int row, std::function<void()> act) {
-        auto* list = Find<QTableWidget>(frm, "lvInput");
-        auto fired = std::make_shared<bool>(false);
-        QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &frm,
-                         [fired, row, act, &frm](const QModelIndex& topLeft) {
-                             if (*fired || topLeft.row() != row || topLeft.column() != 3 ||
-                                 topLeft.data().toString().isEmpty())
-                                 return;
-                             *fired = true;
-                             QTimer::singleShot(0, &frm, act);
-                         });
-    }
-
     test::TTempFolder Scratch;
     rMainWindowSetup Setup;
 };
@@ -167,7 +146,7 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     const QString one = Media::Path("one.wav");
     test::AddFilesAndWait(
         *frm, {one, Media::Path("notmedia.txt"), one.toUpper(), Media::Path("folder.avi")});
-    EXPECT_EQ(Column(*frm, 0), QStringList{one});
+    EXPECT_EQ(test::Column(*frm, 0), QStringList{one});
     ASSERT_EQ(texts.size(), 1) << "one message for the whole add";
     EXPECT_EQ(texts[0], "\r\n" + Media::Path("notmedia.txt") + "\r\n" + Media::Path("folder.avi") +
                             "\r\rWe cannot read this file.This is not a valid file or its format "
@@ -176,14 +155,14 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     // The same name in other letters again: skipped before it is even looked at.
     test::AddFilesAndWait(*frm, {one.toLower(), one});
     EXPECT_EQ(boxes.Count, 1);
-    EXPECT_EQ(Column(*frm, 0).size(), 1);
+    EXPECT_EQ(test::Column(*frm, 0).size(), 1);
     EXPECT_TRUE(frm->IsListed(one.toUpper()));
     EXPECT_FALSE(frm->IsListed(Media::Path("two.wav")));
 
     // What the row shows and carries.
-    EXPECT_EQ(Column(*frm, 1), QStringList{"00:00:01"});
-    EXPECT_EQ(Column(*frm, 2), QStringList{"0.08 MB"});
-    EXPECT_EQ(Column(*frm, 3), QStringList{""});
+    EXPECT_EQ(test::Column(*frm, 1), QStringList{"00:00:01"});
+    EXPECT_EQ(test::Column(*frm, 2), QStringList{"0.08 MB"});
+    EXPECT_EQ(test::Column(*frm, 3), QStringList{""});
     ASSERT_NE(frm->RowRecord(0), nullptr);
     EXPECT_EQ(frm->RowRecord(0)->FileName, one.toStdString());
     EXPECT_EQ(frm->RowRecord(0)->TrimStart, 0);
@@ -235,15 +214,16 @@ TEST_F(InputQueue, ManyFilesBecomeRowsInTheOrderGivenWithOneMessageAtTheEnd) {
     EXPECT_FALSE(Find<QLabel>(*frm, "labFileName")->text().isEmpty()) << "shows it is busy";
     test::WaitFor([&] { return !frm->Probing(); });
 
-    EXPECT_EQ(Column(*frm, 0), QStringList{Media::Path("two.wav")} + readable);
+    EXPECT_EQ(test::Column(*frm, 0), QStringList{Media::Path("two.wav")} + readable);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0], "\r\n" + unreadable.join("\r\n") +
                             "\r\rWe cannot read this file.This is not a valid file or its format "
                             "is not currently supported.");
     EXPECT_TRUE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
     EXPECT_TRUE(Find<QLabel>(*frm, "labFileName")->text().isEmpty());
-    for (int row = 0; row < Column(*frm, 0).size(); ++row)
-        EXPECT_EQ(QString::fromStdString(frm->RowRecord(row)->FileName), Column(*frm, 0)[row]);
+    for (int row = 0; row < test::Column(*frm, 0).size(); ++row)
+        EXPECT_EQ(QString::fromStdString(frm->RowRecord(row)->FileName),
+                  test::Column(*frm, 0)[row]);
 
     Find<QAction>(*frm, "actRemoveAll")->trigger();
     frm->AddFiles(names);
@@ -288,7 +268,7 @@ TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
                 QUrl(QStringLiteral("http://example.invalid/remote.avi")),
                 QUrl::fromLocalFile(Media::Path("folder.avi"))});
     test::WaitFor([&] { return !frm->Probing(); });
-    EXPECT_EQ(Column(*frm, 0), QStringList{Media::Path("two.wav")});
+    EXPECT_EQ(test::Column(*frm, 0), QStringList{Media::Path("two.wav")});
     EXPECT_EQ(boxes.Count, 1);
     EXPECT_TRUE(text.startsWith("\r\n" + Media::Path("folder.avi") + "\r\r")) << text.toStdString();
 
@@ -296,7 +276,7 @@ TEST_F(InputQueue, DroppedLocalFilesAreAddedAndUnreadableOnesReported) {
     test::TModalAnswers<QDialog> dialogs([](QDialog* dialog) { dialog->reject(); });
     Find<QAction>(*frm, "actAdd")->trigger();
     EXPECT_EQ(dialogs.Count, 1);
-    EXPECT_EQ(Column(*frm, 0).size(), 1);
+    EXPECT_EQ(test::Column(*frm, 0).size(), 1);
 }
 
 // The program's arguments: paths relative to its working folder and file:// URLs (escaped, as
@@ -319,7 +299,7 @@ TEST_F(InputQueue, FilesFromTheCommandLineAreAddedAsDropped) {
     });
     auto frm = ShownWindow();
     test::WaitFor([&] { return dialogs.Count > 0 && !frm->Probing(); });
-    EXPECT_EQ(Column(*frm, 0), (QStringList{one, spaced}));
+    EXPECT_EQ(test::Column(*frm, 0), (QStringList{one, spaced}));
     ASSERT_EQ(texts.size(), 1) << "the one message, and no Add dialog";
     const QString expected = "\r\n" + folder + "/missing.mkv\r\n" + Media::Path("notmedia.txt") +
                              "\r\rWe cannot read this file.This is not a valid file or its "
@@ -356,7 +336,7 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         Find<QAction>(*frm, "actRemove")->trigger();
         QStringList left;
-        for (const QString& path : Column(*frm, 0))
+        for (const QString& path : test::Column(*frm, 0))
             left << QFileInfo(path).fileName();
         EXPECT_EQ(left, c.Left);
         EXPECT_EQ(SelectedRows(*frm), c.SelectedAfter);
@@ -381,7 +361,7 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     Find<QPushButton>(*frm, "bbConvert")->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
-    EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) {
         const std::string probe = test::RunFfprobe((Out() + name).toStdString(),
                                                    "stream=codec_name,sample_rate,channels");
@@ -427,7 +407,7 @@ TEST_F(InputQueue, ConvertsAListToEachFormatsDefaultPreset) {
             *frm, {Media::Path("v1.mkv"), Media::Path("v2.mkv"), Media::Path("v3.mkv")});
         Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(c.Format);
         Find<QPushButton>(*frm, "bbConvert")->click();
-        EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
+        EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
         for (const char* name : {"v1", "v2", "v3"})
             EXPECT_EQ(
                 test::RunFfprobe((Out() + name + c.Extension).toStdString(), "stream=codec_name"),
@@ -481,7 +461,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     EXPECT_EQ(seen.Resumed, QStringLiteral("Pause"));
     EXPECT_EQ(seen.ResumedTag, 0);
 
-    const QStringList progress = Column(*frm, 3);
+    const QStringList progress = test::Column(*frm, 3);
     ASSERT_EQ(progress.size(), 3);
     EXPECT_EQ(progress[0], QStringLiteral("100%"));
     EXPECT_NE(progress[1], QStringLiteral("100%")) << "stopped, not finished";
@@ -506,9 +486,98 @@ TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
     OnFirstProgress(*frm, 0, [&] { closedAtOnce = frm->close(); });
     Find<QPushButton>(*frm, "bbConvert")->click();
     EXPECT_FALSE(closedAtOnce) << "the window stays while files are left";
-    EXPECT_EQ(Column(*frm, 3), QStringList({"100%", "100%"}));
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%"}));
     EXPECT_FALSE(frm->isVisible()) << "closed once the queue has returned";
     EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
+}
+
+// The line under the progress bar tells the queue's time left once the pace is known, and
+// forgets it when the queue ends.
+TEST_F(InputQueue, StatusLineTellsTheQueuesTimeLeft) {
+    Setup.ExtraInputOptions = "re=1";
+    auto frm = ShownWindow();
+    test::AddFilesAndWait(
+        *frm, {Media::Path("short1.avi"), Media::Path("long2.avi"), Media::Path("short3.avi")});
+    auto* labTimeLeft = Find<QLabel>(*frm, "labTimeLeft");
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (shown.isEmpty() && labTimeLeft->isVisible()) {
+            shown = labTimeLeft->text();
+            Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+        }
+    });
+    poll.start(20);
+    Find<QPushButton>(*frm, "bbConvert")->click();
+
+    // 22 s of media read at their own pace: well under a minute is left when it shows.
+    const QRegularExpression expected(
+        QStringLiteral("^less than a minute left, done at \\d\\d:\\d\\d$"));
+    EXPECT_TRUE(expected.match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_FALSE(labTimeLeft->isVisible());
+}
+
+// With two files at a time, two rows convert at once; a file that cannot be opened fails
+// alone, and Stop leaves no unfinished output of either running file.
+TEST_F(InputQueue, TwoFilesAtTheSameTime) {
+    QFile settings(Setup.SettingsFile);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("ConcurrentFiles=2\n");
+    settings.close();
+    Setup.ExtraInputOptions = "re=1";
+    const QString gone = QString::fromStdString(Scratch.File("gone.avi"));
+    ASSERT_TRUE(QFile::copy(Media::Path("short3.avi"), gone));
+    auto frm = ShownWindow();
+    test::AddFilesAndWait(*frm, {Media::Path("short1.avi"), gone, Media::Path("long1.avi"),
+                                 Media::Path("long2.avi")});
+    ASSERT_TRUE(QFile::remove(gone));
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI
+    auto* list = Find<QTableWidget>(*frm, "lvInput");
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen.isEmpty() && !list->item(2, 3)->text().isEmpty() &&
+            !list->item(3, 3)->text().isEmpty()) {
+            seen = Find<QLabel>(*frm, "labFileName")->text();
+            Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+        }
+    });
+    poll.start(20);
+    Find<QPushButton>(*frm, "bbConvert")->click();
+
+    EXPECT_EQ(seen, QStringLiteral("2 files are being converted."));
+    const QStringList progress = test::Column(*frm, 3);
+    ASSERT_EQ(progress.size(), 4);
+    EXPECT_EQ(progress[0], QStringLiteral("100%"));
+    EXPECT_FALSE(list->item(1, 3)->toolTip().isEmpty()) << "the missing file failed";
+    EXPECT_NE(progress[2], QStringLiteral("100%"));
+    EXPECT_NE(progress[3], QStringLiteral("100%"));
+    EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long1.avi"));
+    EXPECT_FALSE(QFile::exists(Out() + "long2.avi"));
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
+}
+
+// A queue whose output folder cannot be made is refused once, before any file starts.
+TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
+    QFile blocker(QString::fromStdString(Scratch.File("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::WriteWindowSettings(Setup.SettingsFile, blocker.fileName() + "/out/", false, false);
+    auto frm = ShownWindow();
+    test::AddFilesAndWait(*frm, {Media::Path("one.wav"), Media::Path("two.wav")});
+    QString text;
+    test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        text = box->text();
+        box->accept();
+    });
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    EXPECT_EQ(boxes.Count, 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The output folder ") + blocker.fileName() +
+                                QStringLiteral("/out/ cannot be created: ")))
+        << text.toStdString();
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"", ""})) << "no file was started";
+    EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 // modal dialogs the window puts up.
 #include "frmMain.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,22 @@ template <typename T> T* Find(const QObject& parent, const char* name) {
     return found;
 }
 
+// Calls act once, on the event loop, when the progress column of row first changes while the
+// queue runs. The queue's own wait runs the event loop, so this is how a test reaches into a
+// running conversion, as the user's clicks do.
+inline void OnFirstProgress(TfrmMain& frm, int row, std::function<void()> act) {
+    auto* list = Find<QTableWidget>(frm, "lvInput");
+    auto fired = std::make_shared<bool>(false);
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &frm,
+                     [fired, row, act, &frm](const QModelIndex& topLeft) {
+                         if (*fired || topLeft.row() != row || topLeft.column() != 3 ||
+                             topLeft.data().toString().isEmpty())
+                             return;
+                         *fired = true;
+                         QTimer::singleShot(0, &frm, act);
+                     });
+}
+
 // Writes the main window's settings file: the output folder and the two completion options.
 inline void WriteWindowSettings(const QString& file, const QString& outPath, bool openFolder,
                                 bool musicPlay) {
@@ -84,6 +102,15 @@ inline std::unique_ptr<TfrmMain> ShownMainWindow(const rMainWindowSetup& setup) 
         QCoreApplication::processEvents();
     EXPECT_TRUE(frm->isVisible());
     return frm;
+}
+
+// The texts of one column of the main window's input list, top to bottom.
+inline QStringList Column(const TfrmMain& frm, int column) {
+    auto* list = Find<QTableWidget>(frm, "lvInput");
+    QStringList texts;
+    for (int row = 0; row < list->rowCount(); ++row)
+        texts << list->item(row, column)->text();
+    return texts;
 }
 
 } // namespace cw::test

@@ -53,5 +53,16 @@ TEST(DecoderThreadShare, RunningConversionsShareTheCeilingAtLeastOneEach) {
     SetDecoderThreadCeiling(0);
 }
 
+// Two threads only above 720 lines, counted on the shorter side: a portrait 720p video is no
+// bigger than a landscape one, and an unknown size gets the safe single thread.
+TEST(PreviewVideoDecoderThreads, TwoAbove720LinesOnTheShorterSide) {
+    const struct {
+        int Width, Height, Threads;
+    } cases[] = {{1920, 1080, 2}, {1080, 1920, 2}, {1280, 720, 1}, {720, 1280, 1},
+                 {1280, 721, 2},  {3840, 2160, 2}, {640, 480, 1},  {0, 0, 1}};
+    for (const auto& [width, height, threads] : cases)
+        EXPECT_EQ(PreviewVideoDecoderThreads(width, height), threads) << width << "x" << height;
+}
+
 } // namespace
 } // namespace cw

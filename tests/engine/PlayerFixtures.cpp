@@ -26,6 +26,9 @@ std::string Recipe(const std::string& name, const std::string& file) {
         return picture + tone + "-t 2 -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 " + out;
     if (name == "long")
         return picture + tone + "-t 20 -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 " + out;
+    if (name == "hd")
+        return "-f lavfi -i testsrc2=size=1920x1080:rate=25 " + tone +
+               "-t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 " + out;
     if (name == "tone")
         return "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 10 -ac 2 " + out;
     if (name == "six")
@@ -46,10 +49,10 @@ std::string Recipe(const std::string& name, const std::string& file) {
 
 std::string MakeFixture(const std::string& name, const std::filesystem::path& folder) {
     const std::map<std::string, std::string> files = {
-        {"av", "av.mp4"},   {"long", "long.mp4"},       {"tone", "tone.wav"},
-        {"six", "six.m4a"}, {"streams", "streams.mkv"}, {"still", "still.png"},
-        {"cut", "cut.mp4"}, {"text", "notes.mp4"},      {"subtitle", "words.srt"},
-        {"mp3", "tone.mp3"}, {"ninety", "ninety.wav"}};
+        {"av", "av.mp4"},    {"long", "long.mp4"},       {"tone", "tone.wav"},
+        {"six", "six.m4a"},  {"streams", "streams.mkv"}, {"still", "still.png"},
+        {"cut", "cut.mp4"},  {"text", "notes.mp4"},      {"subtitle", "words.srt"},
+        {"mp3", "tone.mp3"}, {"ninety", "ninety.wav"},   {"hd", "hd.mp4"}};
     const std::string file = (folder / files.at(name)).string();
     if (name == "text") {
         std::ofstream(file) << "These are notes, not a film.\n";

@@ -18,6 +18,7 @@ bool LoadPlayerLibraries();
 // A media file made with the ffmpeg tool once per test program, by recipe name:
 //   "av"       2 s, 320x240 H.264 at 25 frame/s with a 440 Hz stereo AAC tone (MP4)
 //   "long"     like "av" but 20 s
+//   "hd"       like "av" but 1 s of 1920x1080 (decoded on two threads)
 //   "tone"     10 s, 44.1 kHz 16-bit stereo 440 Hz tone (WAV)
 //   "six"      10 s, 6-channel AAC with the tone in front-left only
 //   "mp3"      10 s, the 440 Hz stereo tone as MP3

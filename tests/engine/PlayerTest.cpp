@@ -1,6 +1,7 @@
 // The player component end to end, headless: opening and its failures, stopping (also while
-// the input trickles in), the end of a file, seeking past it, still pictures, and what the
-// display shows (aspect, redraw, hooked pictures, the waveform of a file without video).
+// the input trickles in), the end of a file, every picture shown whatever the decoder threads,
+// seeking past the end, still pictures, and what the display shows (aspect, redraw, hooked
+// pictures, the waveform of a file without video).
 #include "engine/PlayerFixtures.h"
 #include "ffutils/FFUtils.h"
 #include "loader/FFmpegLoader.h"
@@ -139,6 +140,26 @@ TEST_F(PlayerTest, TheEndIsRaisedUntilStoppedAndTheDurationReportedOnce) {
         if (positions[i] != watch.Duration()) {
             EXPECT_GT(std::abs(positions[i] - positions[i - 1]), 10000) << "report " << i;
         }
+    }
+}
+
+// Every picture is shown once, whether one decoder thread decodes it or, above 720 lines, two
+// frame threads, which hand each picture out a packet later and the last one only when the
+// end of the file drains them.
+TEST_F(PlayerTest, EveryPictureIsShownOnceWhateverTheDecoderThreads) {
+    const struct {
+        std::string Recipe;
+        int Pictures;
+    } cases[] = {{"av", 50}, {"hd", 25}};
+    for (const auto& [recipe, pictures] : cases) {
+        SCOPED_TRACE(recipe);
+        TFFPlayer player;
+        TPlayerWatch watch(player);
+        ASSERT_TRUE(player.Open(PlayerFixture(recipe))) << player.LastErrMsg();
+        EXPECT_TRUE(TPlayerWatch::WaitFor(
+            [&] { return watch.Presents() >= pictures && watch.StateCount(psEnd) > 0; }));
+        player.Stop(true);
+        EXPECT_EQ(watch.Presents(), pictures);
     }
 }
 

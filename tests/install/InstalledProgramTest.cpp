@@ -127,6 +127,7 @@ TEST_F(InstalledTree, WindowStartsOffscreenAndClosesOnSigterm) {
     rCliRun run({}, {},
                 {{"QT_QPA_PLATFORM", "offscreen"},
                  {"XDG_CONFIG_HOME", Scratch("config")},
+                 {"XDG_STATE_HOME", Scratch("state")},
                  {"ASAN_OPTIONS", asanOptions}});
     run.Program = Installed("bin/clipwright");
     TCliProcess window(run);

@@ -17,5 +17,6 @@ inline constexpr const char* kConfigGroup = "Configuration";
 inline constexpr const char* kOutPathValue = "OutPath";
 inline constexpr const char* kOpenFolderValue = "OpenFolder";
 inline constexpr const char* kMusicPlayValue = "MusicPlay";
+inline constexpr const char* kConcurrentFilesValue = "ConcurrentFiles";
 
 } // namespace cw

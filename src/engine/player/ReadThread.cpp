@@ -14,6 +14,7 @@
 #include "unicode/LibFileIO.h"
 #include "unicode/LibFileName.h"
 #include "util/CodecLock.h"
+#include "util/DecoderThreads.h"
 #include "util/Format.h"
 #include "util/SyncCall.h"
 
@@ -162,7 +163,14 @@ bool TReader::OpenDecoder(AVStream& stream, AVCodecContext*& codec) {
         codec->skip_frame = codec->skip_idct = codec->skip_loop_filter = AVDISCARD_DEFAULT;
         codec->err_recognition = AV_EF_CAREFUL;
         codec->error_concealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
-        codec->thread_count = 1;
+        codec->thread_count = codec->codec_type == AVMEDIA_TYPE_VIDEO
+                                  ? PreviewVideoDecoderThreads(codec->width, codec->height)
+                                  : 1;
+        // Frame threads where the codec has them, slice threads otherwise: most files hold
+        // one slice per picture, which slice threads cannot share out. Frame threads hold back
+        // one picture per extra thread, which playback absorbs: every picture keeps its own
+        // time stamp, the end of the file drains the decoder and a seek flushes it.
+        codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         // Seeks may land on any frame (SeekToAny): show what the decoder makes of the
         // pictures from there, instead of nothing until the next key frame.
         if (codec->codec_type == AVMEDIA_TYPE_VIDEO)

@@ -24,4 +24,9 @@ TDecoderThreadShare::~TDecoderThreadShare() { RunningConversions.fetch_sub(1); }
 
 void SetDecoderThreadCeiling(int threads) { Ceiling = std::max(0, threads); }
 
+int PreviewVideoDecoderThreads(int width, int height) {
+    constexpr int HdLines = 720;
+    return std::min(width, height) > HdLines ? 2 : 1;
+}
+
 } // namespace cw

@@ -27,4 +27,11 @@ private:
 // Caps the threads any conversion's decoders get, 0 lifting the cap (the number of cores).
 void SetDecoderThreadCeiling(int threads);
 
+// How many threads the player's video decoder uses for pictures of this size: two above 720
+// lines, one otherwise. Lines are counted on the shorter side, so a portrait video counts like
+// its landscape twin. A preview plays one file in real time and takes no share of the
+// conversions' budget: two threads keep a 1080p file smooth on a small machine, and smaller
+// pictures decode in time on one.
+int PreviewVideoDecoderThreads(int width, int height);
+
 } // namespace cw
