@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Clipwright and runs every test three ways: the normal build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer build of
-# the engine (the threaded part; the window layer runs on one thread). Then each fuzz target
-# runs for a few seconds from its seed corpus.
+# the engine and of the window's background reading of added files (the threaded parts; the
+# rest of the window layer runs on one thread). Then each fuzz target runs for a few seconds
+# from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,6 @@ ctest --preset default -j "$jobs"
 # checking for leaks at exit and crashes. The blocks are still scanned through the threads.)
 ctest --preset asan -j "$jobs"
 ctest --preset tsan -L engine -j "$jobs"
+# The window's one threaded part: files added are read on threads of their own.
+ctest --preset tsan -R '^InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine)' -j "$jobs"
 ctest --preset fuzz -j "$jobs"

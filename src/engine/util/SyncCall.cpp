@@ -30,8 +30,10 @@ struct TSyncQueue {
     std::thread::id MainThread = std::this_thread::get_id(); // guarded by Lock
 };
 
+// Never destroyed: a detached thread (the window's file probes) may still wake the waiters
+// while the program exits and runs the destructors of its statics.
 TSyncQueue& Queue() {
-    static TSyncQueue queue;
+    static TSyncQueue& queue = *new TSyncQueue;
     return queue;
 }
 
