@@ -42,16 +42,18 @@ TEST(DecoderThreadShare, RunningConversionsShareTheCeilingAtLeastOneEach) {
     SetDecoderThreadCeiling(8);
     {
         const TDecoderThreadShare first;
-        EXPECT_EQ(first.Threads(), 8);
+        EXPECT_EQ(first.Threads(), 8 + 1);
         const TDecoderThreadShare second, third;
-        EXPECT_EQ(second.Threads(), 4);
-        EXPECT_EQ(third.Threads(), 2);
+        EXPECT_EQ(second.Threads(), 4 + 1);
+        EXPECT_EQ(third.Threads(), 2 + 1);
+        const TDecoderThreadShare fourth, fifth;
+        EXPECT_EQ(fifth.Threads(), 1) << "one core each: one thread";
         std::vector<std::unique_ptr<TDecoderThreadShare>> many;
         for (int i = 0; i < 10; ++i)
             many.push_back(std::make_unique<TDecoderThreadShare>());
         EXPECT_EQ(many.back()->Threads(), 1);
     }
-    EXPECT_EQ(TDecoderThreadShare().Threads(), 8) << "every share was given back";
+    EXPECT_EQ(TDecoderThreadShare().Threads(), 8 + 1) << "every share was given back";
     SetDecoderThreadCeiling(0);
 }
 
