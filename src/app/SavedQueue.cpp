@@ -96,6 +96,7 @@ bool TfrmMain::RestoreProbedFile(rProbedFile& probed) {
     const int row = lvInput->rowCount() - 1;
     Queue_.Restore(row, saved.mapped().State);
     ShowQueueRow(row);
+    panBack->hide(); // the list shows behind a message naming the files left out
     return true;
 }
 
