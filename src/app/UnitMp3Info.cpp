@@ -132,13 +132,14 @@ void AssignIfNotEmpty(QString& target, const QString& text) {
 
 // The year field as a decimal number: an optional sign and digits, nothing else. Any other
 // text (blanks, letters) counts as 0 so that a damaged tag does not keep the file out of the
-// list. At most four characters, so no overflow.
+// list, and so does a negative number, which no year written to an output can be. At most
+// four characters, so no overflow.
 qint32 ParseYear(const QString& text) {
     bool ok = false;
     const qint32 year = text.toInt(&ok, 10);
     // toInt alone would also accept surrounding blanks.
     const bool strict = !text.isEmpty() && !text.front().isSpace() && !text.back().isSpace();
-    return ok && strict ? year : 0;
+    return ok && strict && year >= 0 ? year : 0;
 }
 
 bool ReadTagBytes(QIODevice& stream, char (&tag)[kTagSize]) {

@@ -115,6 +115,7 @@ TEST(Mp3Info, TagFields) {
         {"blank year is 0", Tag({{93, "    "}}), Expect([](rMp3Info& i) { i.Year = 0; })},
         {"letters in the year", Tag({{93, "19x9"}}), Expect([](rMp3Info& i) { i.Year = 0; })},
         {"blank before the year", Tag({{93, " 999"}}), Expect([](rMp3Info& i) { i.Year = 0; })},
+        {"negative year is 0", Tag({{93, "-009"}}), Expect([](rMp3Info& i) { i.Year = 0; })},
         {"year runs into the comment", Tag({{93, "2001"}, {97, "5"}}), Expect([](rMp3Info& i) {
              i.Year = 2001;
              i.Comment = "5";
