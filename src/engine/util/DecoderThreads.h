@@ -17,8 +17,7 @@ public:
     TDecoderThreadShare(const TDecoderThreadShare&) = delete;
     TDecoderThreadShare& operator=(const TDecoderThreadShare&) = delete;
 
-    // The cores (or the ceiling) divided among the running conversions, at least one, and
-    // one thread more where that leaves a conversion more than one core.
+    // The cores (or the ceiling) divided among the running conversions, at least one.
     int Threads() const { return Threads_; }
 
 private:
