@@ -20,6 +20,8 @@ ctest --preset default -j "$jobs"
 # blocks: with this many libraries loaded at run time it reads a stale block list while
 # checking for leaks at exit and crashes. The blocks are still scanned through the threads.)
 ctest --preset asan -j "$jobs"
+# (The tsan test preset tells reports apart by their stacks only, not also by address: a
+# suppressed race over a whole picture otherwise costs minutes; see tests/tsan.supp.)
 ctest --preset tsan -L engine -j "$jobs"
 # The window's one threaded part: files added are read on threads of their own.
 ctest --preset tsan -R '^InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine)' -j "$jobs"
