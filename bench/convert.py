@@ -22,14 +22,15 @@ import tempfile
 import time
 
 
-def run_measured(command):
+def run_measured(command, env=None):
     """Runs command; returns (wall seconds, CPU seconds, peak resident KiB) of that child
     alone. CPU time (user + system) stays meaningful on a busy machine, where wall time
     also measures the neighbours."""
     with tempfile.TemporaryFile() as errors:
         start = time.perf_counter()
         child = subprocess.Popen(command, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=errors)
+                                 stdout=subprocess.DEVNULL, stderr=errors,
+                                 env=None if env is None else {**os.environ, **env})
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         child.returncode = os.waitstatus_to_exitcode(status)
@@ -76,6 +77,9 @@ def formats(driver):
 # single-threaded codecs ran when this benchmark began. "default": the tool's own threads,
 # and for insight the same with one encoder thread (Clipwright's encoders keep one thread, so
 # that an output is exactly what its settings give).
+# With the tool on one thread, Clipwright's decoders get one thread too (see transcode_bench).
+ONE_THREAD = {"CLIPWRIGHT_BENCH_DECODER_THREADS": "1"}
+
 TOOL_SETUPS = {
     "one": [("ffmpeg", ["-threads", "1"], ["-threads", "1", "-filter_threads", "1"])],
     "default": [("ffmpeg", [], []), ("ffmpeg, encoder -threads 1", [], ["-threads", "1"])],
@@ -98,7 +102,8 @@ def compare(driver, fixture, folder, index, preset, extension, setups, runs):
     results = {side: {"wall": [], "cpu": [], "rss": 0} for side in sides}
     for run in range(runs):
         for side in sides[run % len(sides):] + sides[:run % len(sides)]:
-            wall, used, peak = run_measured(commands[side])
+            env = ONE_THREAD if setups is TOOL_SETUPS["one"] and side == "clipwright" else None
+            wall, used, peak = run_measured(commands[side], env)
             results[side]["wall"].append(wall)
             results[side]["cpu"].append(used)
             results[side]["rss"] = max(results[side]["rss"], peak)

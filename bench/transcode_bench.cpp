@@ -11,6 +11,7 @@
 #include "BenchJob.h"
 #include "converter/Ravelin.h"
 #include "job/FormatPresets.h"
+#include "util/DecoderThreads.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
             std::printf("%s\n", FfmpegArguments(job.Output).c_str());
             return 0;
         }
+        // The one-thread comparison caps the decoders as the tool is capped.
+        if (const char* threads = std::getenv("CLIPWRIGHT_BENCH_DECODER_THREADS"))
+            cw::SetDecoderThreadCeiling(std::atoi(threads));
         return Convert(BuildBenchJob(format, preset, args[2], args[3]));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -411,10 +411,11 @@ TEST_F(Converter, RandomPauseResumeAndStopOverABatch) {
 }
 
 // Who owns an output: the component removes exactly the files its tasks created and did not
-// finish; never a finished one, never through a link, never a file that was there before.
+// finish; never a finished one, never through a link, never a file that was there before,
+// which only a finished task replaces (keeping its permissions).
 TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
     enum TEnd { Converted, Failed, Stopped, StoppedAfterTheEnd };
-    enum TName { Fresh, LinkToUserFile, LinkKeptAside };
+    enum TName { Fresh, LinkToUserFile, LinkKeptAside, OlderFile };
     struct Case {
         TEnd End;
         TName Name;
@@ -424,6 +425,13 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
         {Stopped, Fresh, false},           {StoppedAfterTheEnd, Fresh, true},
         {Converted, LinkToUserFile, true}, {Failed, LinkToUserFile, true},
         {Stopped, LinkToUserFile, true},   {Converted, LinkKeptAside, true},
+        {Converted, OlderFile, true},      {Failed, OlderFile, true},
+        {Stopped, OlderFile, true},
+    };
+    const std::string older = "an older conversion";
+    auto contents = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string userFile = Folder.File("user.avi");
     for (const Case& c : cases) {
@@ -434,8 +442,12 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
         std::filesystem::remove(output);
         std::filesystem::remove(Folder.File("out_1.avi"));
         std::ofstream(userFile) << "the user's own file";
-        if (c.Name != Fresh)
+        if (c.Name == OlderFile) {
+            std::ofstream(output) << older;
+            std::filesystem::permissions(output, std::filesystem::perms(0640));
+        } else if (c.Name != Fresh) {
             std::filesystem::create_symlink(userFile, output);
+        }
         Ravelin->SetKeepExistingFiles(c.Name == LinkKeptAside);
         const int index = Ravelin->AddInput(test::ShortClip());
         TOutputOptions options;
@@ -453,13 +465,17 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
         Ravelin->ClearTasks();
 
         EXPECT_EQ(test::FileIsThere(output) || std::filesystem::is_symlink(output), c.OutputStays);
-        if (c.Name != Fresh) {
+        if (c.Name == OlderFile) {
+            EXPECT_EQ(contents(output) == older, c.End != Converted);
+            EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0640));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()), {}), 2)
+                << "only the output and the user's file";
+        } else if (c.Name != Fresh) {
             EXPECT_TRUE(std::filesystem::is_symlink(output)) << "the link is the user's";
             EXPECT_TRUE(test::FileIsThere(userFile)) << "and so is what it points at";
         }
         if (c.Name == LinkKeptAside) {
-            std::ifstream in(userFile);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's own file");
+            EXPECT_EQ(contents(userFile), "the user's own file");
             EXPECT_TRUE(test::FileIsThere(Folder.File("out_1.avi")));
         }
         std::filesystem::remove(output);

@@ -11,17 +11,18 @@ protected:
 };
 
 // Pictures of four slices each, decoded by one thread and by four: a slice decoded out of
-// turn, or its edges filtered before its neighbour is there, changes the pictures.
+// turn, or its edges filtered before its neighbour is there, changes the pictures; a picture
+// held back by a frame thread must still get its own time, and the last ones must come out.
 TEST_F(DecoderThreads, SeveralThreadsGiveTheSamePicturesAsOne) {
     const struct {
         std::string Codec, Slices;
     } cases[] = {{"libx264", "-slices 4"}, {"libx265", "-x265-params slices=4:log-level=error"}};
     for (const auto& [codec, slices] : cases) {
         SCOPED_TRACE(codec);
-        const std::string input = test::MediaFixture(
-            "threads-" + codec + ".mkv",
-            "-f lavfi -i testsrc2=size=640x360:rate=25:duration=2 -c:v " + codec + " " +
-                slices + " -pix_fmt yuv420p -g 50 -bf 3");
+        const std::string input =
+            test::MediaFixture("threads-" + codec + ".mkv",
+                               "-f lavfi -i testsrc2=size=640x360:rate=25:duration=2 -c:v " +
+                                   codec + " " + slices + " -pix_fmt yuv420p -g 50 -bf 3");
         std::vector<std::string> pictures;
         for (int threads : {1, 4}) {
             SetDecoderThreadCeiling(threads);
@@ -29,9 +30,10 @@ TEST_F(DecoderThreads, SeveralThreadsGiveTheSamePicturesAsOne) {
                 Prepare({{input}}, {{"vcodec", "rawvideo"}, {"s", "320x180"}},
                         codec + "-" + std::to_string(threads) + ".nut");
             RunToEnd();
-            pictures.push_back(test::RunFfprobe(output, "packet=data_hash -show_data_hash md5"));
+            pictures.push_back(
+                test::RunFfprobe(output, "packet=pts,data_hash -show_data_hash md5"));
         }
-        EXPECT_EQ(std::count(pictures[0].begin(), pictures[0].end(), '\n'), 50);
+        EXPECT_EQ(std::count(pictures[0].begin(), pictures[0].end(), '\n'), 2 * 50); // time, hash
         EXPECT_EQ(pictures[0], pictures[1]);
     }
 }
@@ -40,16 +42,18 @@ TEST(DecoderThreadShare, RunningConversionsShareTheCeilingAtLeastOneEach) {
     SetDecoderThreadCeiling(8);
     {
         const TDecoderThreadShare first;
-        EXPECT_EQ(first.Threads(), 8);
+        EXPECT_EQ(first.Threads(), 8 + 1);
         const TDecoderThreadShare second, third;
-        EXPECT_EQ(second.Threads(), 4);
-        EXPECT_EQ(third.Threads(), 2);
+        EXPECT_EQ(second.Threads(), 4 + 1);
+        EXPECT_EQ(third.Threads(), 2 + 1);
+        const TDecoderThreadShare fourth, fifth;
+        EXPECT_EQ(fifth.Threads(), 1) << "one core each: one thread";
         std::vector<std::unique_ptr<TDecoderThreadShare>> many;
         for (int i = 0; i < 10; ++i)
             many.push_back(std::make_unique<TDecoderThreadShare>());
         EXPECT_EQ(many.back()->Threads(), 1);
     }
-    EXPECT_EQ(TDecoderThreadShare().Threads(), 8) << "every share was given back";
+    EXPECT_EQ(TDecoderThreadShare().Threads(), 8 + 1) << "every share was given back";
     SetDecoderThreadCeiling(0);
 }
 

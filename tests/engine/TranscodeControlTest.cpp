@@ -105,12 +105,14 @@ TEST_F(TranscodeControl, StopEndsAPausedRun) {
     struct TCase {
         const char* Name;
         bool PauseBeforeStart;
+        const char* Output;
     };
-    const TCase cases[] = {{"paused mid-run", false}, {"paused before it started", true}};
+    const TCase cases[] = {{"paused mid-run", false, "paused.avi"},
+                           {"paused before it started", true, "paused-early.avi"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ReachedMs = 0;
-        const std::string output = PreparePaced("paused.avi", {{"vcodec", "copy"}});
+        const std::string output = PreparePaced(c.Output, {{"vcodec", "copy"}});
         if (c.PauseBeforeStart)
             Engine.Pause();
         auto run = Start();

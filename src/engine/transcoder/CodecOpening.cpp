@@ -155,10 +155,12 @@ void TCustomFFmpeg::OpenDecoder(int position) {
                         : nullptr;
     ApplyContextOptions(LibraryOptions_, dec, options, flags);
     // Decoders take the conversion's share of the machine; their output is the same at any
-    // thread count. Encoders keep the option's count. Slices only: frame threads hold back
-    // one picture per thread, and the loop times each picture by the packet that went in.
+    // thread count. Encoders keep the option's count. Video decoders may use frame threads,
+    // which hold back one picture per extra thread; the loop times each picture by the packet
+    // it came from (see DecoderDelay).
     dec->thread_count = DecoderThreads_;
-    dec->thread_type = FF_THREAD_SLICE;
+    dec->thread_type =
+        dec->codec_type == AVMEDIA_TYPE_VIDEO ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
     bool opened;
     {
         std::lock_guard lock(CodecLock());
@@ -169,6 +171,7 @@ void TCustomFFmpeg::OpenDecoder(int position) {
     if (!opened)
         fail(Format("Error while opening decoder for input stream #%d.%d (%s)", ist.FileIndex,
                     ist.Index, type.c_str()));
+    ist.DecoderDelay = (dec->active_thread_type & FF_THREAD_FRAME) != 0 ? dec->thread_count - 1 : 0;
 }
 
 void TCustomFFmpeg::ReleaseOpenCodecs() {

@@ -35,6 +35,9 @@ struct TOutputClaim {
     std::string FileName; // the file written (a URL for outputs that are no local file)
     bool Created = false; // the run created the file, so it may remove it again
     bool Removed = false; // it was removed because the run did not finish
+    // A file the run replaces is written under this name beside it and takes its place only
+    // when the run finishes (empty: written as FileName).
+    std::string WrittenAs;
 };
 
 // What the progress notification hands over (see PrintReport). Durations are milliseconds;
@@ -218,14 +221,16 @@ public:
     // caught: it is logged, Failed() turns true with the text in FailureMessage(), and the
     // output files the run created are removed. Whichever way it ends, the codecs are closed
     // and CloseAll releases the files. A stopped run keeps its output, complete with its
-    // trailer, until RemoveUnfinishedOutputs.
+    // trailer, until RemoveUnfinishedOutputs (under its claim's WrittenAs when it was to
+    // replace a file).
     void Run();
     // The output files as the run claimed them, in output order: filled as the run starts
     // and kept until the next Reset.
     const std::vector<TOutputClaim>& OutputClaims() const { return Claims_; }
     // Removes the output files the run created unless it finished: nothing of a failed or
     // stopped run stays behind, while a file the run did not create (one that existed, a
-    // link, a device) is never removed, nor anything a link points at.
+    // link, a device) is never removed, nor anything a link points at. An existing file the
+    // run was to replace stays as it was.
     void RemoveUnfinishedOutputs();
     // Safe from any thread: the loop ends before its next packet; a paused run wakes to end.
     void RequestStop();
@@ -361,6 +366,12 @@ protected:
     // with the system's reason.
     void ClaimOutputs();
     void ClaimOutput(AVFormatContext* oc);
+    // Opens the new file that replaces the existing regular file path once the run finishes;
+    // false when none can be made beside it (the file is then overwritten in place).
+    bool ClaimReplacement(AVFormatContext* oc, const std::string& path);
+    // Once the run has finished and closed its files: each replacement takes the place of
+    // the file it replaces. A failure fails the run.
+    void PutReplacementsInPlace();
     // Releases the tables and everything they own: decoders (closing those still open),
     // FIFOs, two-pass files and statistics, scalers and resamplers, the bit buffer. The
     // encoders stay in their open list.

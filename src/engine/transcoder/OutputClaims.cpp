@@ -1,6 +1,7 @@
 // Output files as a run claims them: created when the run starts, never replacing what the
 // user has when the job says so, and removed again only when the run made them and did not
-// finish. Every deletion of an output in the program is here.
+// finish. A file the job may replace is replaced only by a finished run. Every deletion of an
+// output in the program is here.
 #include "transcoder/CustomFFmpeg.h"
 
 #include "loader/AVUtilStubs.h"
@@ -11,7 +12,9 @@
 #include "util/PathUtils.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cw {
@@ -24,6 +27,16 @@ void Rename(AVFormatContext* oc, const std::string& fileName) {
         throw FFmpegException("av_strdup fail");
     AVUtilStubs.av_freep(&oc->url);
     oc->url = url;
+}
+
+// A plain file, not a link, device or pipe, with no other name: one that another file can
+// be renamed over without changing what any name stands for. mode: its permissions.
+bool IsPlainFile(const std::string& path, mode_t& mode) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+        return false;
+    mode = info.st_mode & 07777;
+    return true;
 }
 
 } // namespace
@@ -46,9 +59,11 @@ void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
         if (result < 0)
             throw FFmpegException(WriteErrorText(Format("Could not open '%s'", given.c_str()),
                                                  result));
-        Claims_.push_back({given, false});
+        Claims_.push_back({given, false, false, {}});
         return;
     }
+    if (!KeepExistingFiles_ && ClaimReplacement(oc, path))
+        return;
     std::string name = path;
     bool created = false;
     int result = LibCreateFile(&oc->pb, name, KeepExistingFiles_, created);
@@ -60,10 +75,48 @@ void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
     if (result < 0)
         throw FFmpegException(WriteErrorText(Format("Could not open '%s'", name.c_str()), result));
     // Recorded at once: whatever fails from here on, the file is known and can be removed.
-    Claims_.push_back({name, created});
+    Claims_.push_back({name, created, false, {}});
     if (name != path) {
         Log(this, llInfo, Format("'%s' exists; writing '%s' instead", path.c_str(), name.c_str()));
         Rename(oc, name);
+    }
+}
+
+// Overwriting the file in place would lose it to a run that is stopped or fails; the new
+// file is written beside it instead. Links, devices and pipes are still written through.
+bool TCustomFFmpeg::ClaimReplacement(AVFormatContext* oc, const std::string& path) {
+    mode_t mode = 0;
+    if (!IsPlainFile(path, mode))
+        return false;
+    const std::string base = path + ".part";
+    std::string name = base;
+    bool created = false;
+    int result = LibCreateFile(&oc->pb, name, true, created);
+    for (uint64_t n = 1; result == AVERROR(EEXIST); ++n) {
+        name = NumberedFileName(base, n);
+        result = LibCreateFile(&oc->pb, name, true, created);
+    }
+    if (result < 0)
+        return false;
+    // The replaced file's permissions stay with its name.
+    ::chmod(name.c_str(), mode);
+    Claims_.push_back({path, false, false, name});
+    return true;
+}
+
+void TCustomFFmpeg::PutReplacementsInPlace() {
+    for (TOutputClaim& claim : Claims_) {
+        if (claim.WrittenAs.empty())
+            continue;
+        if (std::rename(claim.WrittenAs.c_str(), claim.FileName.c_str()) != 0) {
+            Finished_ = false;
+            Failed_ = true;
+            FailureMessage_ = WriteErrorText(
+                Format("Could not replace '%s'", claim.FileName.c_str()), AVERROR(errno));
+            Log(this, llQuiet, FailureMessage_);
+            return;
+        }
+        claim.WrittenAs.clear();
     }
 }
 
@@ -71,8 +124,12 @@ void TCustomFFmpeg::RemoveUnfinishedOutputs() {
     if (Finished_)
         return;
     for (TOutputClaim& claim : Claims_) {
+        if (claim.Removed)
+            continue;
         // unlink removes a link itself, never what it points at.
-        if (claim.Created && !claim.Removed)
+        if (!claim.WrittenAs.empty())
+            claim.Removed = ::unlink(claim.WrittenAs.c_str()) == 0 || errno == ENOENT;
+        else if (claim.Created)
             claim.Removed = ::unlink(claim.FileName.c_str()) == 0 || errno == ENOENT;
     }
 }

@@ -47,10 +47,44 @@ int64_t PacketDuration(const TInStream& ist, const AVPacket& packet) {
 // A decoded frame's time in microseconds of the input clock (offsets applied), or
 // AV_NOPTS_VALUE.
 int64_t FrameTime(const TInStream& ist, const AVFrame& frame) {
-    const int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp
-                                                                         : frame.pts;
+    const int64_t stamp =
+        frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
     return stamp == AV_NOPTS_VALUE ? AV_NOPTS_VALUE
                                    : AVUtilStubs.av_rescale_q(stamp, ist.Stream->time_base, Micro);
+}
+
+// Sets the input clock to a packet's time, as each packet does when it goes in.
+void MoveClockTo(TInStream& ist, int64_t packetTime) {
+    if (packetTime != AV_NOPTS_VALUE)
+        ist.Pts = ist.NextPts = packetTime;
+}
+
+// The clock moves by the packet whose pictures come out next: the one going in, or for a
+// decoder on frame threads the one DecoderDelay packets earlier. So the pictures get the
+// times they get at one thread. When the decoder is drained, each picture that comes out
+// takes the next held packet's time.
+void MoveClockForPacket(TInStream& ist, const AVPacket* packet) {
+    if (packet == nullptr)
+        return;
+    const int64_t time = packet->dts != AV_NOPTS_VALUE
+                             ? AVUtilStubs.av_rescale_q(packet->dts, ist.Stream->time_base, Micro)
+                             : AV_NOPTS_VALUE;
+    if (ist.DecoderDelay == 0) {
+        MoveClockTo(ist, time);
+        return;
+    }
+    ist.HeldPacketTimes.push_back(time);
+    if (ist.HeldPacketTimes.size() > size_t(ist.DecoderDelay)) {
+        MoveClockTo(ist, ist.HeldPacketTimes.front());
+        ist.HeldPacketTimes.pop_front();
+    }
+}
+
+void MoveClockForDrainedPicture(TInStream& ist) {
+    if (ist.HeldPacketTimes.empty())
+        return;
+    MoveClockTo(ist, ist.HeldPacketTimes.front());
+    ist.HeldPacketTimes.pop_front();
 }
 
 // Leaves out the first count samples of an audio frame. Only the frame's view moves; its
@@ -81,8 +115,9 @@ bool TCustomFFmpeg::TrimToRange(TInStream& ist, AVFrame& frame) {
     if (time == AV_NOPTS_VALUE)
         return true;
     const bool audio = ist.Decoder->codec_type == AVMEDIA_TYPE_AUDIO && frame.sample_rate > 0;
-    const int64_t end = Options_.RecordingTime == INT64_MAX ? INT64_MAX
-                                                            : Options_.StartTime + Options_.RecordingTime;
+    const int64_t end = Options_.RecordingTime == INT64_MAX
+                            ? INT64_MAX
+                            : Options_.StartTime + Options_.RecordingTime;
     if (time >= end)
         return false;
     if (audio && end != INT64_MAX) {
@@ -109,8 +144,7 @@ int TCustomFFmpeg::OutputPacket(int position, const AVPacket* packet) {
     TInStream& ist = Tables_.InStreams[size_t(position)];
     if (ist.NextPts == AV_NOPTS_VALUE)
         ist.NextPts = ist.Pts;
-    if (packet != nullptr && packet->dts != AV_NOPTS_VALUE)
-        ist.Pts = ist.NextPts = AVUtilStubs.av_rescale_q(packet->dts, ist.Stream->time_base, Micro);
+    MoveClockForPacket(ist, packet);
 
     // Hands what one pass produced to every output stream this input feeds.
     auto deliver = [&](AVFrame* frame, AVSubtitle* subtitle) {
@@ -188,6 +222,8 @@ int TCustomFFmpeg::OutputPacket(int position, const AVPacket* packet) {
         if (!frame)
             throw FFmpegException("av_mallocz fail");
         while ((result = AVCodecStubs.avcodec_receive_frame(ist.Decoder, frame.get())) >= 0) {
+            if (packet == nullptr)
+                MoveClockForDrainedPicture(ist);
             ist.Pts = ist.NextPts;
             if (ist.Decoder->codec_type == AVMEDIA_TYPE_AUDIO && frame->sample_rate > 0)
                 ist.NextPts += 1000000LL * frame->nb_samples / frame->sample_rate;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct TInStream {
     int64_t Pts = 0;            // µs
     int32_t IsStart = 0;
     int32_t Flushed = 0; // decoder drained at the end of its file (joining)
+    // A decoder on frame threads hands each picture out this many packets after its packet
+    // went in. The times of the packets held meanwhile (µs, or AV_NOPTS_VALUE), oldest first,
+    // move the clock when their pictures come out, as they would at one thread.
+    int32_t DecoderDelay = 0;
+    std::deque<int64_t> HeldPacketTimes;
 };
 
 // One stream of an output file. In join mode every input has a group of these, and the groups

@@ -378,6 +378,8 @@ void TCustomFFmpeg::Run() {
         Log(this, llQuiet, FailureMessage_);
     ReleaseOpenCodecs();
     CloseAll();
+    if (Finished_)
+        PutReplacementsInPlace();
     // A truncated file that looks like a finished conversion would be lost data to the user.
     if (Failed_)
         RemoveUnfinishedOutputs();

@@ -17,8 +17,14 @@ int MachineThreads() {
 
 } // namespace
 
-TDecoderThreadShare::TDecoderThreadShare()
-    : Threads_(std::max(1, MachineThreads() / (RunningConversions.fetch_add(1) + 1))) {}
+// A conversion's decoder threads take turns with its own thread, which scales and encodes
+// what they decode; one thread more than the cores of the share keeps those cores busy while
+// it does. A share of one core stays at one thread: a second would only add a picture of
+// delay and its memory.
+TDecoderThreadShare::TDecoderThreadShare() {
+    const int cores = std::max(1, MachineThreads() / (RunningConversions.fetch_add(1) + 1));
+    Threads_ = cores > 1 ? cores + 1 : 1;
+}
 
 TDecoderThreadShare::~TDecoderThreadShare() { RunningConversions.fetch_sub(1); }
 

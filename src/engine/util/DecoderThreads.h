@@ -17,7 +17,8 @@ public:
     TDecoderThreadShare(const TDecoderThreadShare&) = delete;
     TDecoderThreadShare& operator=(const TDecoderThreadShare&) = delete;
 
-    // The cores (or the ceiling) divided among the running conversions, at least one.
+    // The cores (or the ceiling) divided among the running conversions, at least one, and
+    // one thread more where that leaves a conversion more than one core.
     int Threads() const { return Threads_; }
 
 private:
