@@ -2,6 +2,7 @@
 // a private bus that a dbus-daemon of the test's own runs.
 #include "frmMain.h"
 
+#include "UrlCatcher.h"
 #include "WindowTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -43,14 +44,6 @@ public slots:
 };
 
 // Receives the folder the window opens instead of starting a file manager.
-class OpenedFolders : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls.append(url); }
-};
-
 namespace {
 
 using test::Find;
@@ -139,7 +132,7 @@ TEST(BatchNotice, ALongBatchEndingUnseenIsAnnouncedAndItsClickOpensTheFolder) {
     EXPECT_EQ(notices.Notices[0].Body.toStdString(), "1 file converted, 1 failed.");
     EXPECT_EQ(notices.Notices[0].Actions.value(0).toStdString(), "default");
 
-    OpenedFolders opened;
+    test::TUrlCatcher opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "Open");
     for (const auto& [id, action] :
          {std::pair{7u, "default"}, std::pair{1u, "other"}, std::pair{1u, "default"}}) {

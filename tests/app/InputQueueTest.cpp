@@ -3,6 +3,7 @@
 #include "CommandLineFiles.h"
 #include "frmMain.h"
 
+#include "UrlCatcher.h"
 #include "WindowTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -33,14 +34,6 @@
 namespace cw {
 
 // Receives the folder the window opens instead of starting a file manager.
-class FolderCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls.append(url); }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -352,7 +345,7 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
 
 TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     WriteSettings(true, true);
-    FolderCatcher catcher;
+    test::TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     auto frm = ShownWindow();
     test::AddFilesAndWait(
@@ -420,7 +413,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     WriteSettings(true);
     // Read at their own pace, the files are surely still converting when Stop comes.
     Setup.ExtraInputOptions = "re=1";
-    FolderCatcher catcher;
+    test::TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     auto frm = ShownWindow();
     test::AddFilesAndWait(
@@ -582,5 +575,3 @@ TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
 
 } // namespace
 } // namespace cw
-
-#include "InputQueueTest.moc"

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "UrlCatcher.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,6 @@
 namespace cw {
 
 // Receives what the window hands to the desktop instead of starting a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl& url) { Urls.append(url); }
-};
-
 namespace {
 
 // Answers the next modal dialog of type T with answer once it is up; stops looking when
@@ -304,7 +297,7 @@ TEST_F(MainWindow, BrowseSetsOutputFolder) {
 }
 
 TEST_F(MainWindow, ContactMenu) {
-    UrlCatcher catcher;
+    test::TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "Open");
     {
@@ -360,5 +353,3 @@ TEST_F(MainWindow, LibrariesLoadFromProgramFolder) {
 
 } // namespace
 } // namespace cw
-
-#include "MainWindowTest.moc"
