@@ -328,7 +328,9 @@ TEST_F(Converter, WithoutATerminateHandlerTasksStillRunAndEnd) {
 }
 
 // Freeing tasks while they run: each is stopped and waited for; an output is either complete
-// or gone, never a stub.
+// or gone, never a stub. A task may finish while the one before it is being stopped, so the
+// second round can meet a complete output of the first under its name: stopping the task that
+// overwrites it must leave that one as it was.
 TEST_F(Converter, ClearingOrDestroyingWhileTasksRunLeavesNoPartialOutput) {
     for (bool destroy : {false, true}) {
         Renew(destroy);
