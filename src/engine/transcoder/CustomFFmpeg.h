@@ -32,7 +32,7 @@ class TCustomFFmpeg;
 
 // One output file as the run claimed it.
 struct TOutputClaim {
-    std::string FileName; // the file written (a URL for outputs that are no local file)
+    std::string FileName; // the output's name (a URL for outputs that are no local file)
     bool Created = false; // the run created the file, so it may remove it again
     bool Removed = false; // it was removed because the run did not finish
     // A file the run replaces is written under this name beside it and takes its place only
