@@ -29,11 +29,13 @@ void Rename(AVFormatContext* oc, const std::string& fileName) {
     oc->url = url;
 }
 
-// A plain file, not a link, device or pipe, with no other name: one that another file can
-// be renamed over without changing what any name stands for. mode: its permissions.
-bool IsPlainFile(const std::string& path, mode_t& mode) {
+// A plain file we may write, not a link, device or pipe, with no other name: one that another
+// file can be renamed over without changing what any name stands for, nor getting round a
+// file the user made read-only. mode: its permissions.
+bool IsReplaceableFile(const std::string& path, mode_t& mode) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        ::access(path.c_str(), W_OK) != 0)
         return false;
     mode = info.st_mode & 07777;
     return true;
@@ -83,10 +85,11 @@ void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
 }
 
 // Overwriting the file in place would lose it to a run that is stopped or fails; the new
-// file is written beside it instead. Links, devices and pipes are still written through.
+// file is written beside it instead. Links, devices and pipes are still written through, and
+// a file we may not write is still refused when it is opened.
 bool TCustomFFmpeg::ClaimReplacement(AVFormatContext* oc, const std::string& path) {
     mode_t mode = 0;
-    if (!IsPlainFile(path, mode))
+    if (!IsReplaceableFile(path, mode))
         return false;
     const std::string base = path + ".part";
     std::string name = base;
