@@ -29,13 +29,13 @@ void Rename(AVFormatContext* oc, const std::string& fileName) {
     oc->url = url;
 }
 
-// A plain file we may write, not a link, device or pipe, with no other name: one that another
-// file can be renamed over without changing what any name stands for, nor getting round a
-// file the user made read-only. mode: its permissions.
+// A plain file of ours that we may write, not a link, device or pipe, with no other name: one
+// that another file can be renamed over without changing what any name stands for or whose
+// file it is, nor getting round a file made read-only. mode: its permissions.
 bool IsReplaceableFile(const std::string& path, mode_t& mode) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        ::access(path.c_str(), W_OK) != 0)
+        info.st_uid != ::geteuid() || ::access(path.c_str(), W_OK) != 0)
         return false;
     mode = info.st_mode & 07777;
     return true;
