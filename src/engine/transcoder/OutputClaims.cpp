@@ -41,6 +41,19 @@ bool IsReplaceableFile(const std::string& path, mode_t& mode) {
     return true;
 }
 
+// Creates path for writing, never opening what is there: when the name is taken, the first
+// free numbered one beside it. name: the file created.
+int CreateUnderFreeName(AVIOContext** io, const std::string& path, std::string& name) {
+    bool created = false;
+    name = path;
+    int result = LibCreateFile(io, name, true, created);
+    for (uint64_t n = 1; result == AVERROR(EEXIST); ++n) {
+        name = NumberedFileName(path, n);
+        result = LibCreateFile(io, name, true, created);
+    }
+    return result;
+}
+
 } // namespace
 
 void TCustomFFmpeg::ClaimOutputs() {
@@ -67,13 +80,10 @@ void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
     if (!KeepExistingFiles_ && ClaimReplacement(oc, path))
         return;
     std::string name = path;
-    bool created = false;
-    int result = LibCreateFile(&oc->pb, name, KeepExistingFiles_, created);
+    bool created = true;
     // Taken since the name was chosen (by another task or program): the next free one.
-    for (uint64_t n = 1; result == AVERROR(EEXIST) && KeepExistingFiles_; ++n) {
-        name = NumberedFileName(path, n);
-        result = LibCreateFile(&oc->pb, name, true, created);
-    }
+    const int result = KeepExistingFiles_ ? CreateUnderFreeName(&oc->pb, path, name)
+                                          : LibCreateFile(&oc->pb, path, false, created);
     if (result < 0)
         throw FFmpegException(WriteErrorText(Format("Could not open '%s'", name.c_str()), result));
     // Recorded at once: whatever fails from here on, the file is known and can be removed.
@@ -91,15 +101,8 @@ bool TCustomFFmpeg::ClaimReplacement(AVFormatContext* oc, const std::string& pat
     mode_t mode = 0;
     if (!IsReplaceableFile(path, mode))
         return false;
-    const std::string base = path + ".part";
-    std::string name = base;
-    bool created = false;
-    int result = LibCreateFile(&oc->pb, name, true, created);
-    for (uint64_t n = 1; result == AVERROR(EEXIST); ++n) {
-        name = NumberedFileName(base, n);
-        result = LibCreateFile(&oc->pb, name, true, created);
-    }
-    if (result < 0)
+    std::string name;
+    if (CreateUnderFreeName(&oc->pb, path + ".part", name) < 0)
         return false;
     // The replaced file's permissions stay with its name.
     ::chmod(name.c_str(), mode);
