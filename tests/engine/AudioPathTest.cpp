@@ -95,8 +95,7 @@ protected:
         const std::string raw = Folder.File("decoded.raw");
         EXPECT_TRUE(test::RunFfmpeg("-i " + test::ShellQuote(file) + " -map 0:a:0 -f s16le -ac 1 " +
                                     test::ShellQuote(raw)));
-        std::ifstream in(raw, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string bytes = test::FileBytes(raw);
         std::vector<int16_t> samples(bytes.size() / 2);
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
         return samples;

@@ -431,10 +431,6 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
         {Stopped, OlderFile, true},
     };
     const std::string older = "an older conversion";
-    auto contents = [](const std::string& file) {
-        std::ifstream in(file);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     const std::string userFile = Folder.File("user.avi");
     for (const Case& c : cases) {
         SCOPED_TRACE("end " + std::to_string(c.End) + ", name " + std::to_string(c.Name));
@@ -468,7 +464,7 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
 
         EXPECT_EQ(test::FileIsThere(output) || std::filesystem::is_symlink(output), c.OutputStays);
         if (c.Name == OlderFile) {
-            EXPECT_EQ(contents(output) == older, c.End != Converted);
+            EXPECT_EQ(test::FileBytes(output) == older, c.End != Converted);
             EXPECT_EQ(std::filesystem::status(output).permissions(), std::filesystem::perms(0640));
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()), {}), 2)
                 << "only the output and the user's file";
@@ -477,7 +473,7 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
             EXPECT_TRUE(test::FileIsThere(userFile)) << "and so is what it points at";
         }
         if (c.Name == LinkKeptAside) {
-            EXPECT_EQ(contents(userFile), "the user's own file");
+            EXPECT_EQ(test::FileBytes(userFile), "the user's own file");
             EXPECT_TRUE(test::FileIsThere(Folder.File("out_1.avi")));
         }
         std::filesystem::remove(output);

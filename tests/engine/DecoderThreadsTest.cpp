@@ -10,7 +10,7 @@ protected:
     void TearDown() override { SetDecoderThreadCeiling(0); }
 };
 
-// Pictures of four slices each, decoded by one thread and by four: a slice decoded out of
+// Pictures of four slices each, decoded by one thread and by several: a slice decoded out of
 // turn, or its edges filtered before its neighbour is there, changes the pictures; a picture
 // held back by a frame thread must still get its own time, and the last ones must come out.
 TEST_F(DecoderThreads, SeveralThreadsGiveTheSamePicturesAsOne) {

@@ -78,8 +78,7 @@ TEST_F(LibFileIO, WritingInUnicodeFormCreatesAndTruncates) {
     AVFormatStubs.avio_write(io, bytes, 3);
     EXPECT_EQ(LibCloseIO(&io), 0);
     EXPECT_EQ(io, nullptr);
-    std::ifstream written(name);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "new");
+    EXPECT_EQ(test::FileBytes(name), "new");
 }
 
 TEST_F(LibFileIO, WritingIntoAMissingFolderFails) {

@@ -13,7 +13,6 @@
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <fstream>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -344,8 +343,7 @@ TEST_F(PlayerTest, AFileWithoutVideoShowsItsWaveformWhiteOnBlackOneBandPerChanne
 class TTricklingServer {
 public:
     explicit TTricklingServer(const std::string& fileName) {
-        std::ifstream in(fileName, std::ios::binary);
-        Bytes.assign(std::istreambuf_iterator<char>(in), {});
+        Bytes = test::FileBytes(fileName);
         Listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -56,6 +56,11 @@ std::string RunFfprobe(const std::string& file, const std::string& entries) {
                          entries + " " + ShellQuote(file));
 }
 
+std::string FileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string CommandOutput(const std::string& command) {
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -91,11 +96,7 @@ bool SetDisplayRotation(const std::string& mp4File, int degrees) {
     default:
         return false;
     }
-    std::string bytes;
-    {
-        std::ifstream in(mp4File, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = FileBytes(mp4File);
     const size_t box = bytes.find("tkhd");
     if (box == std::string::npos || box + 4 >= bytes.size())
         return false;

@@ -41,6 +41,9 @@ std::string RunFfprobe(const std::string& file, const std::string& entries);
 // What a shell command writes to its standard output.
 std::string CommandOutput(const std::string& command);
 
+// The whole contents of a file (empty when it cannot be read).
+std::string FileBytes(const std::string& file);
+
 // Quotes text for the shell.
 std::string ShellQuote(const std::string& text);
 
