@@ -72,10 +72,27 @@ void TQueueEstimate::Resume(TClock::time_point now) {
     PausedSince_.reset();
 }
 
+size_t TQueueEstimate::Add(int64_t lengthMs, TClock::time_point now) {
+    Files_.push_back({std::max<int64_t>(lengthMs, -1), 0, false});
+    Record(now);
+    return Files_.size() - 1;
+}
+
 std::optional<std::chrono::seconds> TQueueEstimate::TimeLeft(TClock::time_point now) const {
+    if (PausedSince_)
+        return std::nullopt;
+    return LeftAt(Worked(now));
+}
+
+std::optional<std::chrono::seconds> TQueueEstimate::PausedTimeLeft() const {
+    if (!PausedSince_)
+        return std::nullopt;
+    return LeftAt(Worked(*PausedSince_));
+}
+
+std::optional<std::chrono::seconds> TQueueEstimate::LeftAt(TClock::duration worked) const {
     const int64_t remaining = RemainingMs();
-    const TClock::duration worked = Worked(now);
-    if (PausedSince_ || remaining <= 0 || worked < kSteadyAfter || History_.empty())
+    if (remaining <= 0 || worked < kSteadyAfter || History_.empty())
         return std::nullopt;
     const rSample& oldest = History_.front();
     const double media = double(DoneMs() - oldest.DoneMs);
@@ -84,6 +101,14 @@ std::optional<std::chrono::seconds> TQueueEstimate::TimeLeft(TClock::time_point 
         return std::nullopt;
     const double secondsLeft = double(remaining) * wall / media / 1000.0;
     return std::chrono::seconds(int64_t(secondsLeft + 0.5));
+}
+
+double TQueueEstimate::DoneFraction() const {
+    const int64_t remaining = RemainingMs();
+    const int64_t done = DoneMs();
+    if (remaining < 0 || done + remaining <= 0)
+        return 0;
+    return double(done) / double(done + remaining);
 }
 
 TQueueEstimate::TClock::duration TQueueEstimate::Worked(TClock::time_point now) const {

@@ -22,6 +22,9 @@ public:
     // A length below 0 is unknown until the file's progress tells it, and taken meanwhile
     // as the mean of the lengths known.
     void Begin(std::vector<int64_t> lengthsMs, TClock::time_point now);
+    // A file joins the queue after it began (added or marked for converting meanwhile);
+    // returns its index.
+    size_t Add(int64_t lengthMs, TClock::time_point now);
     // The file has converted doneMs of its output so far; a lengthMs above 0 is the file's
     // output length as its conversion knows it, which replaces the expected one.
     void Progress(size_t file, int64_t doneMs, int64_t lengthMs, TClock::time_point now);
@@ -35,6 +38,12 @@ public:
     // The time the rest of the queue will take; none until the rate is steady (a few
     // seconds of work with media converted), after the last file, and while paused.
     std::optional<std::chrono::seconds> TimeLeft(TClock::time_point now) const;
+    // While paused: the time the rest will take once resumed, at the pace before the pause;
+    // none otherwise or while it is not known.
+    std::optional<std::chrono::seconds> PausedTimeLeft() const;
+    // The share of the queue's media converted so far, from 0 to 1; 0 while lengths are
+    // unknown.
+    double DoneFraction() const;
 
 private:
     struct rFile {
@@ -48,6 +57,7 @@ private:
     };
 
     TClock::duration Worked(TClock::time_point now) const;
+    std::optional<std::chrono::seconds> LeftAt(TClock::duration worked) const;
     int64_t DoneMs() const;
     int64_t RemainingMs() const;
     void Record(TClock::time_point now);

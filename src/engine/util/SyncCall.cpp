@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -11,11 +12,13 @@ namespace {
 
 constexpr std::chrono::milliseconds PollInterval{10};
 
-// One call waiting for the main thread; lives on the waiting worker's stack.
+// One call for the main thread: a handed-over one lives on the waiting worker's stack; a
+// posted one owns its method and is freed once it has run.
 struct TPendingCall {
     const TSyncMethod* Method;
     std::exception_ptr Failure;
     bool Done = false;
+    std::unique_ptr<TSyncMethod> Posted;
 };
 
 struct TSyncQueue {
@@ -57,9 +60,20 @@ uint64_t WakeCount() {
 void SleepForChange(uint64_t seen, bool main) {
     TSyncQueue& queue = Queue();
     std::unique_lock lock(queue.Lock);
-    queue.Changed.wait_for(lock, PollInterval, [&] {
-        return queue.Wakes != seen || (main && !queue.Calls.empty());
-    });
+    queue.Changed.wait_for(lock, PollInterval,
+                           [&] { return queue.Wakes != seen || (main && !queue.Calls.empty()); });
+}
+
+// Queues call and tells the waker. Lock is held on entry and on return.
+void QueueCall(TSyncQueue& queue, std::unique_lock<std::mutex>& lock, TPendingCall* call) {
+    queue.Calls.push_back(call);
+    queue.Changed.notify_all();
+    // Told outside the lock: the waker may post to an event loop that takes locks of its own.
+    if (TMainThreadWaker waker = queue.Waker) {
+        lock.unlock();
+        waker();
+        lock.lock();
+    }
 }
 
 } // namespace
@@ -79,22 +93,24 @@ void InstallMainThreadWaker(TMainThreadWaker waker) {
     Queue().Waker = std::move(waker);
 }
 
+void PostToMainThread(TSyncMethod method) {
+    auto call = std::make_unique<TPendingCall>();
+    call->Posted = std::make_unique<TSyncMethod>(std::move(method));
+    call->Method = call->Posted.get();
+    TSyncQueue& queue = Queue();
+    std::unique_lock lock(queue.Lock);
+    QueueCall(queue, lock, call.release());
+}
+
 void SyncCall(const TSyncMethod& method) {
     if (IsMainThread()) {
         method();
         return;
     }
     TSyncQueue& queue = Queue();
-    TPendingCall call{&method, nullptr};
+    TPendingCall call{&method, nullptr, false, nullptr};
     std::unique_lock lock(queue.Lock);
-    queue.Calls.push_back(&call);
-    queue.Changed.notify_all();
-    // Told outside the lock: the waker may post to an event loop that takes locks of its own.
-    if (TMainThreadWaker waker = queue.Waker) {
-        lock.unlock();
-        waker();
-        lock.lock();
-    }
+    QueueCall(queue, lock, &call);
     queue.Finished.wait(lock, [&] { return call.Done; });
     if (call.Failure)
         std::rethrow_exception(call.Failure);
@@ -109,6 +125,14 @@ bool ProcessPendingCalls() {
         queue.Calls.pop_front();
         lock.unlock();
         RunCall(*call);
+        if (call->Posted) {
+            const std::unique_ptr<TPendingCall> posted(call);
+            ranAny = true;
+            if (posted->Failure)
+                std::rethrow_exception(posted->Failure);
+            lock.lock();
+            continue;
+        }
         lock.lock();
         call->Done = true;
         ranAny = true;

@@ -33,6 +33,11 @@ void InstallMainThreadWaker(TMainThreadWaker waker);
 // and blocks until it has run. An exception thrown by the method reaches the caller.
 void SyncCall(const TSyncMethod& method);
 
+// From any thread: queues method for the main thread and returns at once. It runs with the
+// hand-overs, in the order queued; an exception it throws reaches the main thread's caller of
+// ProcessPendingCalls.
+void PostToMainThread(TSyncMethod method);
+
 // Main thread only: runs every queued call; returns whether any ran.
 bool ProcessPendingCalls();
 
