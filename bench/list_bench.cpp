@@ -10,9 +10,9 @@
 // For comparison the same names are then probed one after another on the GUI thread, as adding
 // did before the probes moved off it: that loop blocked the window for its whole length (rows
 // not counted, so it is a lower bound).
-#include "GuiSyncDispatcher.h"
-#include "InputProbe.h"
-#include "frmMain.h"
+#include "startup/GuiSyncDispatcher.h"
+#include "list/InputProbe.h"
+#include "windows/frmMain.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // Convert to the end of the queue. For bench/batch.py.
 //
 // Usage: queue_bench FILES_AT_ONCE FORMAT OUTPUT_FOLDER FILE...
-#include "frmMain.h"
+#include "windows/frmMain.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The desktop notice at the end of a long batch, asked of a stand-in notification service on
 // a private bus that a dbus-daemon of the test's own runs.
-#include "frmMain.h"
+#include "windows/frmMain.h"
 
 #include "UrlCatcher.h"
 #include "WindowTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Configuration.h"
+#include "startup/Configuration.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "ConvertProgress.h"
-#include "QueueState.h"
+#include "queue/ConvertProgress.h"
+#include "queue/QueueState.h"
 
 #include <gtest/gtest.h>
 

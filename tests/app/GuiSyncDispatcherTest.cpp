@@ -1,6 +1,6 @@
 // The engine's hand-overs to the GUI thread, and its waits on the GUI thread while workers
 // wait for it.
-#include "GuiSyncDispatcher.h"
+#include "startup/GuiSyncDispatcher.h"
 #include "WindowTestSupport.h"
 
 #include "converter/Ravelin.h"

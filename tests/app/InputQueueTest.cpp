@@ -1,7 +1,7 @@
 // The main window with the real converter: adding files, removing rows and running the
 // conversion queue on small media files made with the ffmpeg tool.
-#include "CommandLineFiles.h"
-#include "frmMain.h"
+#include "startup/CommandLineFiles.h"
+#include "windows/frmMain.h"
 
 #include "UrlCatcher.h"
 #include "WindowTestSupport.h"

@@ -1,4 +1,4 @@
-#include "frmMain.h"
+#include "windows/frmMain.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "UnitMp3Info.h"
+#include "list/UnitMp3Info.h"
 
 #include "support/TestSupport.h"
 

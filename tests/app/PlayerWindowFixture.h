@@ -2,8 +2,8 @@
 
 // Set-up shared by the tests of the windows that play: the player's libraries from the build,
 // SDL without a display or a sound card, and the GUI thread serving the player's hand-overs.
-#include "GuiSyncDispatcher.h"
-#include "PlayerPanel.h"
+#include "startup/GuiSyncDispatcher.h"
+#include "widgets/PlayerPanel.h"
 #include "WindowTestSupport.h"
 #include "engine/PlayerFixtures.h"
 #include "loader/FFmpegLoader.h"

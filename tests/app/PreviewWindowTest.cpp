@@ -2,9 +2,9 @@
 // state, the position bar's pixels, the waveform of an MP3, the volume bar, and what cannot
 // play.
 #include "PlayerWindowFixture.h"
-#include "TrackBar.h"
-#include "frmPreview.h"
-#include "frmSettings.h"
+#include "widgets/TrackBar.h"
+#include "windows/frmPreview.h"
+#include "windows/frmSettings.h"
 
 #include "ffutils/FFUtils.h"
 

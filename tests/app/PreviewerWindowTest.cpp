@@ -1,9 +1,9 @@
 // The preview window of a running conversion: made with the first frame and sized to it,
 // captioned with the frame's time, dragged by its picture, and left alone once the user has
 // closed it. Frames come from a worker thread, as they do from a conversion.
-#include "GuiSyncDispatcher.h"
+#include "startup/GuiSyncDispatcher.h"
 #include "WindowTestSupport.h"
-#include "frmPreviewer.h"
+#include "windows/frmPreviewer.h"
 
 #include "util/SyncCall.h"
 

@@ -1,7 +1,7 @@
 // The list kept on disk while the window runs: what a run that never closed its window leaves
 // behind, the next start's offer to restore it, and its removal by a normal close.
-#include "QueueStore.h"
-#include "frmMain.h"
+#include "queue/QueueStore.h"
+#include "windows/frmMain.h"
 
 #include "WindowTestSupport.h"
 #include "cli/CliRunner.h"

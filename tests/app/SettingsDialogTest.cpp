@@ -2,8 +2,8 @@
 // timer, the edits' filters, what OK and Cancel hand back to the main window, and a converted
 // file made with what the dialog set.
 #include "PlayerWindowFixture.h"
-#include "TrackBar.h"
-#include "frmSettings.h"
+#include "widgets/TrackBar.h"
+#include "windows/frmSettings.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 // Helpers for tests that drive a real window: waiting on the event loop and answering the
 // modal dialogs the window puts up.
-#include "frmMain.h"
+#include "windows/frmMain.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // ID3v1 blocks of any content, at the end of files of any length: read or refused, never a
 // read outside the block, and text always valid.
-#include "UnitMp3Info.h"
+#include "list/UnitMp3Info.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,0 +1,25 @@
+#include "queue/ConvertProgress.h"
+
+#include "UnitFunction.h"
+
+#include <algorithm>
+
+namespace cw {
+
+QString ProgressText(int32_t currentMs, int32_t totalMs, const QLocale& locale) {
+    if (totalMs <= 0)
+        return FormatDuration(currentMs / 1000);
+    const int64_t hundredfold = int64_t{currentMs} * 100;
+    const double percent = static_cast<double>(hundredfold) / totalMs;
+    return locale.toString(percent, 'f', 2) + QLatin1Char('%');
+}
+
+int ProgressPosition(int32_t currentMs, int32_t totalMs) {
+    if (totalMs <= 0)
+        return 0;
+    // A report past the announced end must not push the bar out of its range.
+    const int64_t percent = int64_t{currentMs} * 100 / totalMs;
+    return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+}
+
+} // namespace cw

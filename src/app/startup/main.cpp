@@ -1,0 +1,42 @@
+#include "startup/CommandLineFiles.h"
+#include "startup/GuiSyncDispatcher.h"
+#include "startup/TerminationSignals.h"
+#include "UnitConst.h"
+#include "windows/frmMain.h"
+#include "windows/frmPreviewer.h"
+
+#include "util/SyncCall.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+int main(int argc, char* argv[]) {
+    // The player's video surface is a native window; its siblings need none.
+    QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(cw::kAppTitle));
+    // The installed desktop entry and icon carry this name; desktops match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral(CLIPWRIGHT_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(CLIPWRIGHT_APP_ID)));
+    cw::DeclareMainThread();
+    cw::InstallGuiSyncDispatcher();
+    cw::InstallPreviewerFactory(cw::CreateFormPreviewer);
+
+    // Qt has taken its own options (-platform, ...) out of the arguments by now.
+    cw::rMainWindowSetup setup;
+    setup.StartUrls = cw::CommandLineUrls(QApplication::arguments().mid(1), QDir::currentPath());
+    setup.QueueFile = cw::DefaultQueueFile();
+
+    int result;
+    {
+        cw::TfrmMain frmMain(setup);
+        frmMain.show();
+        cw::CloseOnTerminationSignals(frmMain);
+        result = QApplication::exec();
+    }
+    // Workers are gone with the window; later calls must not reach a dead event loop.
+    cw::InstallPreviewerFactory({});
+    cw::RemoveGuiSyncDispatcher();
+    return result;
+}

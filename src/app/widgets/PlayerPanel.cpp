@@ -1,0 +1,246 @@
+#include "widgets/PlayerPanel.h"
+
+#include "widgets/TrackBar.h"
+#include "UnitConst.h"
+#include "UnitFunction.h"
+#include "widgets/VideoPanel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+
+namespace cw {
+
+namespace {
+
+const char* const kTag = "Tag";
+
+// The state texts, indexed by TPlayState.
+constexpr const char* kStateTexts[] = {"Play", "Pause", "Play", "Step", "Ready", "End"};
+
+struct rPanelGeometry {
+    QSize Video;
+    int BarWidth;
+    TTickStyle Ticks;
+};
+
+rPanelGeometry GeometryOf(TPanelKind kind) {
+    if (kind == TPanelKind::pkPreview)
+        return {{400, 250}, 390, TTickStyle::tsAuto};
+    return {{340, 250}, 340, TTickStyle::tsManual};
+}
+
+// The panel's own width: the preview window's client area is narrower than its video area,
+// which it clips; the Trim page's panel is as wide as its video.
+int PanelWidth(TPanelKind kind) {
+    return kind == TPanelKind::pkPreview ? 394 : 340;
+}
+constexpr int kPanelHeight = 316;
+
+template <typename T> T* Create(QWidget* parent, const char* name, QRect at) {
+    auto* control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(at);
+    return control;
+}
+
+QLabel* CreateLabel(QWidget* parent, const char* name, const char* text, QRect at) {
+    auto* label = Create<QLabel>(parent, name, at);
+    label->setText(QString::fromUtf8(text));
+    return label;
+}
+
+} // namespace
+
+int BarPosition(int64_t APTS, int64_t duration, int barMax) {
+    return static_cast<int>(static_cast<int64_t>(barMax) * APTS / duration);
+}
+
+int64_t BarTime(int position, int barMax, int64_t duration) {
+    return barMax > 0 ? duration * position / barMax : 0;
+}
+
+TPlayerPanel::TPlayerPanel(TPanelKind kind, const QString& libraryFolder, QWidget* parent)
+    : QWidget(parent), Kind_(kind), LibraryFolder_(libraryFolder) {
+    // Seeks land on a key frame: decoding from any other frame shows grey smears until the
+    // next key frame comes, seconds later in most videos.
+    FFPlayer.SetSeekToAny(false);
+    CreateControls();
+    ConnectControls();
+}
+
+TPlayerPanel::~TPlayerPanel() {
+    // While every control is still there: the handlers the stop raises may reach them.
+    FFPlayer.Stop(true);
+}
+
+void TPlayerPanel::CreateControls() {
+    const rPanelGeometry geometry = GeometryOf(Kind_);
+    const int width = PanelWidth(Kind_);
+    resize(width, kPanelHeight);
+
+    panPreview = Create<TVideoPanel>(this, "panPreview", QRect(QPoint(0, 0), geometry.Video));
+    tbPreview = Create<TTrackBar>(this, "tbPreview",
+                                  {(width - geometry.BarWidth) / 2, 252, geometry.BarWidth, 24});
+    tbPreview->SetTickStyle(geometry.Ticks);
+
+    labStatus = CreateLabel(this, "labStatus", "Status:", {4, 277, 44, 16});
+    labState = CreateLabel(this, "labState", "Ready", {52, 277, 60, 16});
+    labPts = CreateLabel(this, "labPts", "", {width - 128, 277, 60, 16});
+    labDuration = CreateLabel(this, "labDuration", "", {width - 64, 277, 60, 16});
+    labPts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    bbPlay = Create<QPushButton>(this, "bbPlay", {4, 294, 30, 22});
+    bbStop = Create<QPushButton>(this, "bbStop", {38, 294, 30, 22});
+    bbStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    bbStop->setToolTip(QStringLiteral("Stop"));
+    SetPlayTag(0);
+
+    cbMute = Create<QCheckBox>(this, "cbMute", {width - 186, 295, 60, 20});
+    cbMute->setText(QStringLiteral("Mute"));
+    labVoice = CreateLabel(this, "labVoice", "Voice", {width - 122, 297, 36, 16});
+    tbVolume = Create<QSlider>(this, "tbVolume", {width - 84, 294, 80, 22});
+    tbVolume->setOrientation(Qt::Horizontal);
+    tbVolume->setRange(0, 192);
+    tbVolume->setTickInterval(20);
+    tbVolume->setValue(100); // the player keeps its own 128 until the user moves the bar
+}
+
+void TPlayerPanel::ConnectControls() {
+    connect(bbPlay, &QPushButton::clicked, this, &TPlayerPanel::bbPlayClick);
+    connect(bbStop, &QPushButton::clicked, this, &TPlayerPanel::bbStopClick);
+    connect(tbVolume, &QSlider::valueChanged, this, &TPlayerPanel::tbVolumeChange);
+    connect(tbPreview, &TTrackBar::MouseDown, this, &TPlayerPanel::tbPreviewMouseDown);
+    connect(tbPreview, &TTrackBar::MouseUp, this, &TPlayerPanel::tbPreviewMouseUp);
+    connect(cbMute, &QCheckBox::clicked, this, &TPlayerPanel::cbMuteClick);
+    connect(panPreview->Surface(), &TVideoSurface::Exposed, this, [this] { FFPlayer.Redraw(); });
+
+    FFPlayer.SetOnFileOpen([this](int64_t duration, int32_t frameWidth, int32_t frameHeight,
+                                  int32_t& screenWidth, int32_t& screenHeight) {
+        FFPlayerFileOpen(duration, frameWidth, frameHeight, screenWidth, screenHeight);
+    });
+    FFPlayer.SetOnPosition([this](int64_t pts) { FFPlayerPosition(pts); });
+    // Raised on the player's threads as well as this one: always queued, so that the states
+    // reach the labels in the order they were raised.
+    FFPlayer.SetOnState([this](TPlayState state) {
+        QMetaObject::invokeMethod(
+            this, [this, state] { FFPlayerState(state); }, Qt::QueuedConnection);
+    });
+}
+
+int TPlayerPanel::PlayTag() const {
+    return bbPlay->property(kTag).toInt();
+}
+
+void TPlayerPanel::SetPlayTag(int tag) {
+    bbPlay->setProperty(kTag, tag);
+    const bool playing = tag == 1;
+    bbPlay->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    bbPlay->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+}
+
+void TPlayerPanel::ShowMessage(const std::string& text) {
+    QMessageBox(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), QString::fromStdString(text),
+                QMessageBox::Ok, this)
+        .exec();
+}
+
+bool TPlayerPanel::LoadLibraries() {
+    if (TCustomPlayer::AVLibsLoaded() || FFPlayer.LoadAVLibs(LibraryFolder_.toStdString()))
+        return true;
+    ShowMessage(FFPlayer.LastErrMsg());
+    return false;
+}
+
+void TPlayerPanel::bbPlayClick() {
+    switch (PlayTag()) {
+    case 0:
+        if (FFPlayer.Open(FileName_.toStdString(), panPreview->DrawingWindow())) {
+            SetPlayTag(1);
+        } else {
+            panPreview->Blank();
+            ShowMessage(FFPlayer.LastErrMsg());
+        }
+        break;
+    case 1:
+        FFPlayer.TogglePause();
+        SetPlayTag(2);
+        break;
+    default:
+        FFPlayer.TogglePause();
+        SetPlayTag(1);
+        break;
+    }
+}
+
+void TPlayerPanel::bbStopClick() {
+    FFPlayer.Stop(true);
+    tbPreview->setValue(0);
+    labDuration->clear();
+    labPts->clear();
+    SetPlayTag(0);
+    emit StopClicked();
+}
+
+void TPlayerPanel::FFPlayerFileOpen(int64_t ADuration, int32_t, int32_t, int32_t& AScreenWidth,
+                                    int32_t& AScreenHeight) {
+    // The picture fills the panel.
+    AScreenWidth = panPreview->width();
+    AScreenHeight = panPreview->height();
+    labDuration->setText(FormatDuration(ADuration / 1000000));
+    labPts->setText(QStringLiteral("0.0"));
+    Duration_ = ADuration;
+
+    tbPreview->SetFrequency(1);
+    tbPreview->SetTickStyle(GeometryOf(Kind_).Ticks);
+    tbPreview->setMaximum(tbPreview->width());
+    tbPreview->SetSelStart(0);
+    tbPreview->SetSelEnd(0);
+    tbPreview->SetSliderVisible(ADuration > 0);
+    // Moving the bar here is no seek of the user's (setValue throws nothing, so the flag
+    // is always cleared again).
+    Updating_ = true;
+    tbPreview->setValue(0);
+    Updating_ = false;
+}
+
+void TPlayerPanel::FFPlayerPosition(int64_t APTS) {
+    labPts->setText(FormatDuration(APTS / 1000000));
+    if (APTS > 0 && Duration_ > 0)
+        tbPreview->setValue(BarPosition(APTS, Duration_, tbPreview->maximum()));
+    emit Positioned(APTS);
+}
+
+void TPlayerPanel::FFPlayerState(TPlayState AState) {
+    labState->setText(QString::fromUtf8(kStateTexts[AState]));
+    if (AState == psStop && !FFPlayer.Playing()) {
+        panPreview->Blank();
+    } else if (AState == psEnd) {
+        FFPlayer.Stop(false);
+    }
+}
+
+void TPlayerPanel::tbPreviewMouseDown() {
+    FFPlayer.Pause();
+}
+
+void TPlayerPanel::tbPreviewMouseUp(Qt::MouseButtons stillDown) {
+    // Without a known duration the bar stands for no time: nothing to seek to.
+    if (!Updating_ && !(stillDown & Qt::LeftButton) && Duration_ > 0)
+        FFPlayer.Seek(BarTime(tbPreview->value(), tbPreview->maximum(), Duration_));
+    FFPlayer.Resume();
+}
+
+void TPlayerPanel::tbVolumeChange() {
+    FFPlayer.SetAudioVolume(tbVolume->value());
+}
+
+void TPlayerPanel::cbMuteClick() {
+    FFPlayer.SetMute(cbMute->isChecked());
+}
+
+} // namespace cw
