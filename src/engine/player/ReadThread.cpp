@@ -116,12 +116,9 @@ bool TReader::OpenInput() {
         return false;
     }
     Context_.Format = format;
-    int found;
-    {
-        // Finding the stream parameters opens decoders inside the library.
-        std::lock_guard lock(CodecLock());
-        found = AVFormatStubs.avformat_find_stream_info(format, nullptr);
-    }
+    // Reads the file, however long that takes: no lock of ours is held across it (the
+    // decoders it opens inside the library are serialised there where they need it).
+    const int found = AVFormatStubs.avformat_find_stream_info(format, nullptr);
     if (found < 0) {
         Fail(Format("%s: could not find codec parameters", Context_.FileName.c_str()));
         return false;

@@ -6,14 +6,12 @@
 #include "loader/FFmpegLoader.h"
 #include "unicode/LibFileIO.h"
 #include "unicode/LibFileName.h"
-#include "util/CodecLock.h"
 #include "util/Format.h"
 #include "util/PathUtils.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
-#include <mutex>
 
 namespace cw {
 namespace {
@@ -74,11 +72,10 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
     Context_ = context;
     OwnsContext_ = true;
 
-    {
-        // Finding the stream parameters opens decoders inside the library.
-        std::lock_guard lock(CodecLock());
-        result = AVFormatStubs.avformat_find_stream_info(Context_, nullptr);
-    }
+    // Finding the stream parameters reads the file, which may take as long as the disk or
+    // the network does: no lock of ours is held across it. The decoders it opens inside the
+    // library are serialised there where they need it.
+    result = AVFormatStubs.avformat_find_stream_info(Context_, nullptr);
     if (result < 0) {
         LastErrMsg_ = Format("%s: could not find codec parameters", fileName.c_str());
         Close();

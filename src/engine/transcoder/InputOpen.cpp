@@ -7,7 +7,6 @@
 #include "log/FFmpegLogger.h"
 #include "unicode/LibFileIO.h"
 #include "unicode/LibFileName.h"
-#include "util/CodecLock.h"
 #include "util/Format.h"
 
 namespace cw {
@@ -114,9 +113,9 @@ bool TCustomFFmpeg::OpenInputContext(AVFormatContext*& context, const std::strin
             if (context->programs[i]->id != Options_.ProgramId)
                 context->programs[i]->discard = AVDISCARD_ALL;
 
-    std::unique_lock lock(CodecLock());
+    // Reads the file, however long that takes: no lock of ours is held across it (the
+    // decoders it opens inside the library are serialised there where they need it).
     result = AVFormatStubs.avformat_find_stream_info(context, nullptr);
-    lock.unlock();
     if (result < 0 && Options_.Verbosity >= 0) {
         LastError_ = Format("%s: could not find codec parameters", fileName.c_str());
         Log(this, llVerbose, LastError_);
