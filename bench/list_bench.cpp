@@ -17,7 +17,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEventLoop>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -119,12 +119,13 @@ int main(int argc, char* argv[]) {
         frm.show();
         for (int round = 0; round < 3; ++round) // the libraries load once the window is up
             QCoreApplication::processEvents();
-        auto* list = frm.findChild<QTableWidget*>(QStringLiteral("lvInput"));
+        auto* list = frm.findChild<QTableView*>(QStringLiteral("lvInput"));
 
         QEventLoop loop;
         TBlockWatch watch;
         Clock::time_point start;
-        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, [&] {
+        // Rows are listed at once, saying they are being read; the first one read is filled in.
+        QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&] {
             if (firstRow < 0)
                 firstRow = Milliseconds(Clock::now() - start);
         });
@@ -143,7 +144,7 @@ int main(int argc, char* argv[]) {
         loop.exec();
         longest = watch.Longest;
         longestEnded = Milliseconds(watch.LongestEnded - start);
-        rows = list->rowCount();
+        rows = list->model()->rowCount();
     }
 
     const Clock::time_point start = Clock::now();
@@ -152,7 +153,7 @@ int main(int argc, char* argv[]) {
     const double sequential = Milliseconds(Clock::now() - start);
 
     std::printf("%d files added, %d rows listed\n", files, rows);
-    std::printf("window: all rows after %.0f ms, first row after %.1f ms, longest GUI-thread "
+    std::printf("window: all rows after %.0f ms, first row read after %.1f ms, longest GUI-thread "
                 "block %.1f ms (ended %.0f ms after adding began)\n",
                 total, firstRow, Milliseconds(longest), longestEnded);
     std::printf("one after another on the GUI thread: %.0f ms (%.1f ms a file), all one block\n",

@@ -58,11 +58,12 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    // Runs the whole queue before it returns.
     frm.findChild<QPushButton*>(QStringLiteral("bbConvert"))->click();
+    while (frm.Converting())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("%.3f\n", double(clock.nsecsElapsed()) / 1e9);
-    for (int row = 0; row < frm.QueueState().Count(); ++row)
-        if (frm.QueueState().Row(row).Status != cw::TFileStatus::fsDone)
+    for (int row = 0; row < frm.QueueModel().Count(); ++row)
+        if (frm.QueueModel().At(row).Status != cw::TFileStatus::fsDone)
             return 1;
     return 0;
 }

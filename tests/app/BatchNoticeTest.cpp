@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTableWidget>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -118,13 +117,14 @@ TEST(BatchNotice, ALongBatchEndingUnseenIsAnnouncedAndItsClickOpensTheFolder) {
         active->show();
         active->activateWindow();
         test::WaitFor([&] { return QApplication::activeWindow() == active; });
-        Find<QPushButton>(*frm, "bbConvert")->click();
+        test::ConvertAndWait(*frm);
     };
 
     test::AddFilesAndWait(*frm, {files[0]});
     convert(true);
     test::AddFilesAndWait(*frm, {files[1], files[2]});
-    frm->RowRecord(2)->TrimStart = 5000; // past the end: that file fails
+    // Past the end: that file fails.
+    test::EditRecord(*frm, 2, [](rInputStreamInfo& record) { record.TrimStart = 5000; });
     convert(false);
     test::WaitFor([&] { return !notices.Notices.isEmpty(); });
     ASSERT_EQ(notices.Notices.size(), 1);
@@ -150,7 +150,7 @@ TEST(BatchNotice, ALongBatchEndingUnseenIsAnnouncedAndItsClickOpensTheFolder) {
     Find<QAction>(*frm, "actRemoveAll")->trigger();
     test::AddFilesAndWait(*frm, {files[3]});
     convert(false);
-    EXPECT_EQ(frm->QueueState().Row(0).Status, TFileStatus::fsDone);
+    EXPECT_EQ(frm->QueueModel().At(0).Status, TFileStatus::fsDone);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     QDBusConnection::disconnectFromBus("notification-service");
 }

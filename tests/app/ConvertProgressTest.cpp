@@ -1,5 +1,4 @@
 #include "queue/ConvertProgress.h"
-#include "queue/QueueState.h"
 
 #include <gtest/gtest.h>
 
@@ -37,50 +36,30 @@ TEST(ConvertProgress, DecimalSeparatorOfTheLocale) {
     EXPECT_EQ(ProgressText(3751, 10000, comma), QStringLiteral("37,51%"));
 }
 
-// Statuses a row reaches, written as one letter each: d done, f failed, s stopped,
-// w waiting (never converted).
-TConvertQueueState QueueOf(const std::string& statuses) {
-    TConvertQueueState queue;
-    for (size_t row = 0; row < statuses.size(); ++row) {
-        queue.Append();
-        const int r = int(row);
-        if (statuses[row] != 'w')
-            queue.Started(r);
-        queue.Progressed(r, QStringLiteral("37.51%"));
-        if (statuses[row] == 'd')
-            queue.Finished(r);
-        else if (statuses[row] == 'f')
-            queue.Failed(r, QStringLiteral("broken"));
-        else if (statuses[row] == 's')
-            queue.Stopped(r);
-    }
-    return queue;
-}
-
-TEST(ConvertQueueState, RunStartsAfterTheLeadingDoneRows) {
+// What the progress column says of a row in each status: a percentage only while it
+// converts, "100%" only once done, never a percentage for a file that failed or stopped.
+TEST(ConvertProgress, RowTextFollowsTheStatus) {
+    const QLocale point(QLocale::English, QLocale::UnitedStates);
+    using F = TFileStatus;
     struct Case {
-        const char* Statuses;
-        int First;
+        F Status;
+        bool Progressed;
+        const char* Text;
     } cases[] = {
-        {"ddw", 2}, {"dwd", 1}, // only the leading run is skipped
-        {"dd", 2},              // all done: nothing to convert
-        {"wd", 0},  {"fd", 0},  {"sd", 0}, {"", 0},
+        {F::fsReading, false, "Reading..."}, {F::fsWaiting, false, ""},
+        {F::fsConverting, false, ""},        {F::fsConverting, true, "37.51%"},
+        {F::fsDone, true, "100%"},           {F::fsFailed, true, "Failed"},
+        {F::fsFailed, false, "Failed"},      {F::fsStopped, true, "Stopped"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(QueueOf(c.Statuses).FirstRowToConvert(), c.First) << c.Statuses;
-}
-
-TEST(ConvertQueueState, EndsKeepOrReplaceTheProgressText) {
-    const TConvertQueueState queue = QueueOf("dfs");
-    EXPECT_EQ(queue.Row(0).Progress, QStringLiteral("100%"));
-    EXPECT_EQ(queue.Row(1).Progress, QStringLiteral("37.51%")) << "a failed file keeps its last";
-    EXPECT_EQ(queue.Row(1).Message, QStringLiteral("broken"));
-    EXPECT_EQ(queue.Row(2).Progress, QStringLiteral("37.51%"));
-    TConvertQueueState again = queue;
-    again.Started(1);
-    EXPECT_TRUE(again.Row(1).Message.isEmpty()) << "a new attempt forgets the old failure";
-    again.Remove(0);
-    EXPECT_EQ(again.Row(0).Status, TFileStatus::fsConverting);
+    for (const Case& c : cases) {
+        rQueueRow row;
+        row.Status = c.Status;
+        row.Progressed = c.Progressed;
+        row.DoneMs = 3751;
+        row.TotalMs = 10000;
+        EXPECT_EQ(RowProgressText(row, point).toStdString(), c.Text)
+            << static_cast<int>(c.Status) << c.Progressed;
+    }
 }
 
 } // namespace

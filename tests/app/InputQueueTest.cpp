@@ -1,10 +1,12 @@
 // The main window with the real converter: adding files, removing rows and running the
 // conversion queue on small media files made with the ffmpeg tool.
 #include "startup/CommandLineFiles.h"
+#include "queue/QueueStore.h"
 #include "windows/frmMain.h"
 
 #include "UrlCatcher.h"
 #include "WindowTestSupport.h"
+#include "support/FileServer.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -21,7 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,6 +31,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <thread>
 #include <string>
 
 namespace cw {
@@ -107,7 +110,7 @@ protected:
     static QList<int> SelectedRows(const TfrmMain& frm) {
         QList<int> rows;
         for (const QModelIndex& index :
-             Find<QTableWidget>(frm, "lvInput")->selectionModel()->selectedRows())
+             Find<QTableView>(frm, "lvInput")->selectionModel()->selectedRows())
             rows << index.row();
         std::sort(rows.begin(), rows.end());
         return rows;
@@ -166,10 +169,11 @@ TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     EXPECT_EQ(SelectedRows(*frm), QList<int>{0});
 }
 
-// Files are read on several threads, so later names often finish first. Rows still come in
-// the order given, a name repeated in other letters is skipped wherever it falls, the one
-// message lists the unreadable names in their order, and nothing may remove rows or start a
-// run until the last row is in. Closing while files are read drops the rest silently.
+// Files are read on several threads, so later names often finish first. Every name gets its
+// row at once, in the order given, saying it is being read; a name repeated in other letters
+// is skipped wherever it falls; unreadable names leave the list and the one message lists them
+// in their order. Nothing waits for the reading: the list can be changed and converted
+// meanwhile. Closing while files are read drops the rest silently.
 TEST_F(InputQueue, ManyFilesBecomeRowsInTheOrderGivenWithOneMessageAtTheEnd) {
     // Links to a few fixtures under many names: a long video between short tones, so that
     // probes of different lengths overtake each other.
@@ -184,9 +188,11 @@ TEST_F(InputQueue, ManyFilesBecomeRowsInTheOrderGivenWithOneMessageAtTheEnd) {
         fs::create_symlink(target.toStdString(), name.toStdString());
         names << name;
         (kind == "notmedia.txt" ? unreadable : readable) << name;
-        if (index % 23 == 5) { // gone before it is read, and a folder
+        if (index % 23 == 5) { // gone before it is read, and a folder (named once)
             names << name + ".missing" << Media::Path("folder.avi");
-            unreadable << name + ".missing" << Media::Path("folder.avi");
+            unreadable << name + ".missing";
+            if (!unreadable.contains(Media::Path("folder.avi")))
+                unreadable << Media::Path("folder.avi");
         }
         if (index % 31 == 30) // given before, in other letters
             names << readable[index / 3].toUpper();
@@ -201,9 +207,14 @@ TEST_F(InputQueue, ManyFilesBecomeRowsInTheOrderGivenWithOneMessageAtTheEnd) {
     });
     frm->AddFiles(names);
     EXPECT_TRUE(frm->Probing());
+    const QStringList listedAtOnce = test::Column(*frm, 0);
+    EXPECT_EQ(listedAtOnce.size(), 1 + readable.size() + unreadable.size());
+    EXPECT_EQ(listedAtOnce.mid(0, 3), (QStringList{Media::Path("two.wav"), names[0], names[1]}));
+    EXPECT_EQ(test::Column(*frm, 3).mid(1).count(QStringLiteral("Reading...")),
+              listedAtOnce.size() - 1);
     for (const char* control : {"actRemove", "actRemoveAll"})
-        EXPECT_FALSE(Find<QAction>(*frm, control)->isEnabled()) << control;
-    EXPECT_FALSE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
+        EXPECT_TRUE(Find<QAction>(*frm, control)->isEnabled()) << control;
+    EXPECT_TRUE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
     EXPECT_FALSE(Find<QLabel>(*frm, "labFileName")->text().isEmpty()) << "shows it is busy";
     test::WaitFor([&] { return !frm->Probing(); });
 
@@ -314,15 +325,15 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
         {{0}, {"two.wav", "three.wav", "four.wav", "five.wav"}, {0}},
         {{0, 4}, {"two.wav", "three.wav", "four.wav"}, {0}},
     };
-    auto* list = Find<QTableWidget>(*frm, "lvInput");
+    auto* list = Find<QTableView>(*frm, "lvInput");
     for (const Case& c : cases) {
         Find<QAction>(*frm, "actRemoveAll")->trigger();
-        ASSERT_EQ(list->rowCount(), 0);
+        ASSERT_EQ(list->model()->rowCount(), 0);
         QStringList paths;
         for (const char* name : names)
             paths << Media::Path(name);
         test::AddFilesAndWait(*frm, paths);
-        ASSERT_EQ(list->rowCount(), 5);
+        ASSERT_EQ(list->model()->rowCount(), 5);
         list->clearSelection();
         for (int row : c.Selected)
             list->selectionModel()->select(list->model()->index(row, 0),
@@ -334,9 +345,9 @@ TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {
         EXPECT_EQ(left, c.Left);
         EXPECT_EQ(SelectedRows(*frm), c.SelectedAfter);
         // Records follow their rows.
-        for (int row = 0; row < list->rowCount(); ++row)
+        for (int row = 0; row < list->model()->rowCount(); ++row)
             EXPECT_EQ(QString::fromStdString(frm->RowRecord(row)->FileName),
-                      list->item(row, 0)->text());
+                      test::Column(*frm, 0)[row]);
     }
     Find<QAction>(*frm, "actRemoveAll")->trigger();
     EXPECT_EQ(frm->RowRecord(0), nullptr);
@@ -351,7 +362,7 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     test::AddFilesAndWait(
         *frm, {Media::Path("one.wav"), Media::Path("two.wav"), Media::Path("three.wav")});
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3, its default preset
-    Find<QPushButton>(*frm, "bbConvert")->click();
+    test::ConvertAndWait(*frm);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
@@ -373,7 +384,7 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
 
     // All done: a second Convert converts nothing and opens nothing.
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
-    Find<QPushButton>(*frm, "bbConvert")->click();
+    test::ConvertAndWait(*frm);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_EQ(catcher.Urls.size(), 1);
     EXPECT_FALSE(QFile::exists(Out() + "one_1.mp3"));
@@ -399,7 +410,7 @@ TEST_F(InputQueue, ConvertsAListToEachFormatsDefaultPreset) {
         test::AddFilesAndWait(
             *frm, {Media::Path("v1.mkv"), Media::Path("v2.mkv"), Media::Path("v3.mkv")});
         Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(c.Format);
-        Find<QPushButton>(*frm, "bbConvert")->click();
+        test::ConvertAndWait(*frm);
         EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
         for (const char* name : {"v1", "v2", "v3"})
             EXPECT_EQ(
@@ -441,7 +452,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
         seen.ResumedTag = bbPause->property("Tag").toInt();
         bbConvert->click(); // Stop
     });
-    bbConvert->click();
+    test::ConvertAndWait(*frm);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     EXPECT_EQ(seen.Convert, QStringLiteral("Stop"));
@@ -457,8 +468,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     const QStringList progress = test::Column(*frm, 3);
     ASSERT_EQ(progress.size(), 3);
     EXPECT_EQ(progress[0], QStringLiteral("100%"));
-    EXPECT_NE(progress[1], QStringLiteral("100%")) << "stopped, not finished";
-    EXPECT_FALSE(progress[1].isEmpty());
+    EXPECT_EQ(progress[1], QStringLiteral("Stopped"));
     EXPECT_EQ(progress[2], QString()) << "never started";
     EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
     EXPECT_FALSE(QFile::exists(Out() + "long2.avi")) << "the partial output is deleted";
@@ -478,6 +488,7 @@ TEST_F(InputQueue, ClosingWhileConvertingFinishesTheQueueFirst) {
     bool closedAtOnce = true;
     OnFirstProgress(*frm, 0, [&] { closedAtOnce = frm->close(); });
     Find<QPushButton>(*frm, "bbConvert")->click();
+    test::WaitFor([&] { return !frm->isVisible(); });
     EXPECT_FALSE(closedAtOnce) << "the window stays while files are left";
     EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%"}));
     EXPECT_FALSE(frm->isVisible()) << "closed once the queue has returned";
@@ -501,7 +512,7 @@ TEST_F(InputQueue, StatusLineTellsTheQueuesTimeLeft) {
         }
     });
     poll.start(20);
-    Find<QPushButton>(*frm, "bbConvert")->click();
+    test::ConvertAndWait(*frm);
 
     // 22 s of media read at their own pace: well under a minute is left when it shows.
     const QRegularExpression expected(
@@ -510,8 +521,9 @@ TEST_F(InputQueue, StatusLineTellsTheQueuesTimeLeft) {
     EXPECT_FALSE(labTimeLeft->isVisible());
 }
 
-// With two files at a time, two rows convert at once; a file that cannot be opened fails
-// alone, and Stop leaves no unfinished output of either running file.
+// With two files at a time, two rows convert at once and the status line names them; a file
+// that cannot be opened fails alone, and Stop leaves no unfinished output of either running
+// file.
 TEST_F(InputQueue, TwoFilesAtTheSameTime) {
     QFile settings(Setup.SettingsFile);
     ASSERT_TRUE(settings.open(QIODevice::Append));
@@ -525,26 +537,31 @@ TEST_F(InputQueue, TwoFilesAtTheSameTime) {
                                  Media::Path("long2.avi")});
     ASSERT_TRUE(QFile::remove(gone));
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI
-    auto* list = Find<QTableWidget>(*frm, "lvInput");
     QString seen;
+    int bar = -1;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (seen.isEmpty() && !list->item(2, 3)->text().isEmpty() &&
-            !list->item(3, 3)->text().isEmpty()) {
+        const QStringList progress = test::Column(*frm, 3);
+        if (seen.isEmpty() && progress[2].endsWith('%') && progress[3].endsWith('%')) {
             seen = Find<QLabel>(*frm, "labFileName")->text();
+            bar = Find<QProgressBar>(*frm, "pbProgress")->value();
             Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
         }
     });
     poll.start(20);
-    Find<QPushButton>(*frm, "bbConvert")->click();
+    test::ConvertAndWait(*frm);
 
-    EXPECT_EQ(seen, QStringLiteral("2 files are being converted."));
+    EXPECT_EQ(seen, QStringLiteral("long1.avi and long2.avi are being converted."));
+    // The bar follows the whole queue: the first file's second of 41 s is done already.
+    EXPECT_GE(bar, 2);
+    EXPECT_LT(bar, 50);
     const QStringList progress = test::Column(*frm, 3);
     ASSERT_EQ(progress.size(), 4);
     EXPECT_EQ(progress[0], QStringLiteral("100%"));
-    EXPECT_FALSE(list->item(1, 3)->toolTip().isEmpty()) << "the missing file failed";
-    EXPECT_NE(progress[2], QStringLiteral("100%"));
-    EXPECT_NE(progress[3], QStringLiteral("100%"));
+    EXPECT_EQ(progress[1], QStringLiteral("Failed"));
+    EXPECT_FALSE(test::ToolTip(*frm, 1, 3).isEmpty()) << "the missing file failed";
+    EXPECT_EQ(progress[2], QStringLiteral("Stopped"));
+    EXPECT_EQ(progress[3], QStringLiteral("Stopped"));
     EXPECT_TRUE(QFile::exists(Out() + "short1.avi"));
     EXPECT_FALSE(QFile::exists(Out() + "long1.avi"));
     EXPECT_FALSE(QFile::exists(Out() + "long2.avi"));
@@ -571,6 +588,138 @@ TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
         << text.toStdString();
     EXPECT_EQ(test::Column(*frm, 3), QStringList({"", ""})) << "no file was started";
     EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
+}
+
+// Impatient clicks on the one Convert/Stop button, 1 ms apart, at every point of a queue: a
+// Convert while the queue stops is refused (the button says so), and once the window is idle
+// no file converts behind it, no finished output is gone and nothing unfinished is left.
+TEST_F(InputQueue, ImpatientClicksNeverLeaveAFileConvertingBehindAnIdleWindow) {
+    Setup.ExtraInputOptions = "re=1";
+    auto frm = ShownWindow();
+    test::AddFilesAndWait(*frm, {Media::Path("short1.avi"), Media::Path("long1.avi"),
+                                 Media::Path("long2.avi"), Media::Path("short3.avi")});
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(1); // AVI
+    auto* bbConvert = Find<QPushButton>(*frm, "bbConvert");
+    struct Case {
+        const char* Label;
+        int WhenRow; // the clicks come at this row's first progress; -1: right after Convert
+        int Clicks;  // 1 ms apart
+    } cases[] = {{"Stop then Convert mid-file", 1, 2},
+                 {"Stop, Convert and Stop mid-file", 1, 3},
+                 {"Convert then Stop at once, while the file is being opened", -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        QStringList captions; // the button's caption as each later click came
+        // Clicks 1 ms apart reach the window one after the other, with no report of the
+        // conversions handled between them, as a double click's do.
+        auto clicks = [&, count = c.Clicks] {
+            for (int click = 0; click < count; ++click) {
+                if (click > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    captions << bbConvert->text();
+                }
+                bbConvert->click();
+            }
+        };
+        if (c.WhenRow >= 0)
+            OnFirstProgress(*frm, c.WhenRow, clicks);
+        bbConvert->click();
+        if (c.WhenRow < 0)
+            clicks();
+        test::WaitFor([&] { return !frm->Converting() && captions.size() == c.Clicks - 1; });
+        for (const QString& caption : captions)
+            EXPECT_EQ(caption, QStringLiteral("Stopping...")) << "the click is refused";
+        // Idle for good: no late report of the stopped run starts anything.
+        test::ServeEventsFor(300);
+        EXPECT_FALSE(frm->Converting());
+        EXPECT_EQ(bbConvert->text(), QStringLiteral("Convert"));
+        EXPECT_FALSE(Find<QPushButton>(*frm, "bbPause")->isVisible());
+        const QStringList progress = test::Column(*frm, 3);
+        for (int row = 0; row < 4; ++row) {
+            const QString name = QFileInfo(test::Column(*frm, 0)[row]).fileName();
+            EXPECT_NE(frm->QueueModel().At(row).Status, TFileStatus::fsConverting) << row;
+            EXPECT_EQ(QFile::exists(Out() + name), progress[row] == "100%")
+                << name.toStdString() << " shows " << progress[row].toStdString();
+            if (progress[row] == "100%") {
+                EXPECT_EQ(test::RunFfprobe((Out() + name).toStdString(), "stream=codec_name"),
+                          "codec_name=msmpeg4v2\ncodec_name=mp3\n");
+            }
+        }
+    }
+}
+
+// A row converted already is never converted again by Convert, wherever it lies and however
+// many files convert at once; Convert Again marks rows to be converted again on purpose. A
+// finished row converted again that fails shows that it failed, in the list and in the saved
+// list, never "100%".
+TEST_F(InputQueue, FinishedRowsAreConvertedAgainOnlyWhenMarked) {
+    QFile settings(Setup.SettingsFile);
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("ConcurrentFiles=2\n");
+    settings.close();
+    Setup.QueueFile = QString::fromStdString(Scratch.File("state/queue.json"));
+    QStringList inputs;
+    for (const char* name : {"c1.wav", "c2.wav", "c3.wav", "c4.wav"}) {
+        inputs << QString::fromStdString(Scratch.File(name));
+        ASSERT_TRUE(QFile::copy(Media::Path("one.wav"), inputs.back()));
+    }
+    auto frm = ShownWindow();
+    test::AddFilesAndWait(*frm, inputs);
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
+    test::ConvertAndWait(*frm);
+    ASSERT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%", "100%"}));
+
+    // Rows 1 and 3 again: the done rows between them are left alone.
+    auto* list = Find<QTableView>(*frm, "lvInput");
+    list->clearSelection();
+    for (int row : {1, 3})
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>(*frm, "actConvertAgain")->trigger();
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "", "100%", ""}));
+    ASSERT_TRUE(QFile::remove(inputs[3])); // this one will fail
+    test::ConvertAndWait(*frm);
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%", "Failed"}));
+    EXPECT_FALSE(test::ToolTip(*frm, 3, 3).isEmpty());
+    QStringList outputs = QDir(Out()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(outputs, QStringList({"c1.mp3", "c2.mp3", "c2_1.mp3", "c3.mp3", "c4.mp3"}));
+    test::WaitFor([&] {
+        const rSavedQueue saved = TQueueStore(Setup.QueueFile).Load();
+        return saved.Rows.size() == 4 && saved.Rows[3].Status == TFileStatus::fsFailed;
+    });
+    // Nothing left to convert: Convert converts nothing.
+    test::ConvertAndWait(*frm);
+    EXPECT_EQ(QDir(Out()).entryList(QDir::Files).size(), 5);
+}
+
+// A file whose reading never ends (a server that accepts and never answers, as a hung
+// network share does) holds up nothing: the files after it are listed and converted, the
+// conversions do not wait for it, and removing its row ends its reading.
+TEST_F(InputQueue, AFileThatIsNeverReadHoldsNothingUp) {
+    // Enough of a video to open it; the rest never comes, so the reading stalls while it
+    // looks for the streams' parameters.
+    test::TSlowFileServer stalled(Media::Path("v1.mkv").toStdString(), 1500,
+                                  std::chrono::milliseconds(0));
+    auto frm = ShownWindow();
+    const QString hung = QString::fromStdString(stalled.Url());
+    frm->AddFiles({Media::Path("one.wav"), hung, Media::Path("two.wav")});
+    test::WaitFor([&] { return test::Column(*frm, 3) == QStringList({"", "Reading...", ""}); });
+    EXPECT_TRUE(frm->Probing());
+    EXPECT_TRUE(Find<QAction>(*frm, "actRemove")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
+
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
+    test::ConvertAndWait(*frm);
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "Reading...", "100%"}));
+    EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
+
+    auto* list = Find<QTableView>(*frm, "lvInput");
+    list->clearSelection();
+    list->selectionModel()->select(list->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Find<QAction>(*frm, "actRemove")->trigger();
+    EXPECT_EQ(test::Column(*frm, 0), QStringList({Media::Path("one.wav"), Media::Path("two.wav")}));
+    test::WaitFor([&] { return !frm->Probing(); });
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -138,15 +138,17 @@ TEST_F(MainWindow, ControlsAtTheirPlaces) {
 
 TEST_F(MainWindow, InputListColumnsAndGettingStarted) {
     TfrmMain frm(Setup);
-    auto* lvInput = Find<QTableWidget>(frm, "lvInput");
+    auto* lvInput = Find<QTableView>(frm, "lvInput");
+    const QAbstractItemModel* columns = lvInput->model();
     const char* captions[] = {"Input File", "Total Time", "File Size", "Progress"};
     const int widths[] = {460, 70, 70, 75};
-    ASSERT_EQ(lvInput->columnCount(), 4);
+    ASSERT_EQ(columns->columnCount(), 4);
     for (int column = 0; column < 4; ++column) {
-        EXPECT_EQ(lvInput->horizontalHeaderItem(column)->text(), captions[column]);
+        EXPECT_EQ(columns->headerData(column, Qt::Horizontal).toString(), captions[column]);
         EXPECT_EQ(lvInput->columnWidth(column), widths[column]);
     }
-    EXPECT_TRUE(lvInput->horizontalHeaderItem(2)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(columns->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).toInt() &
+                Qt::AlignRight);
     EXPECT_EQ(lvInput->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(lvInput->selectionBehavior(), QAbstractItemView::SelectRows);
 
@@ -168,7 +170,7 @@ TEST_F(MainWindow, ActionsAndContextMenu) {
     for (QAction* action : Find<QMenu>(frm, "pmInput")->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(items, QStringList({"Add...", "-", "Remove", "RemoveAll", "Preview", "-",
-                                  "Settings...", "-", "Browse...", "-"}));
+                                  "Settings...", "-", "Browse...", "-", "Convert Again"}));
     EXPECT_EQ(Find<QAction>(frm, "actRemoveAll")->text(), QStringLiteral("RemoveAll"));
 
     QStringList contact;
@@ -193,13 +195,14 @@ TEST_F(MainWindow, RowCountDrivesEnabledControls) {
     EXPECT_TRUE(enabled("actAdd"));
     EXPECT_TRUE(enabled("bbAdd"));
 
-    auto* lvInput = Find<QTableWidget>(frm, "lvInput");
-    lvInput->setRowCount(2);
+    TQueueModel& rows = frm.QueueModel();
+    const uint64_t first = rows.Append(rQueueRow{});
+    const uint64_t second = rows.Append(rQueueRow{});
     for (const char* name : dependent)
         EXPECT_TRUE(enabled(name)) << name << " with rows";
-    lvInput->removeRow(0);
+    rows.Remove(first);
     EXPECT_TRUE(enabled("actRemove"));
-    lvInput->setRowCount(0);
+    rows.Remove(second);
     for (const char* name : dependent)
         EXPECT_FALSE(enabled(name)) << name << " after the last row went";
 }
@@ -281,7 +284,7 @@ TEST_F(MainWindow, UnopenableStoreLeavesEverythingOff) {
 
 TEST_F(MainWindow, BrowseSetsOutputFolder) {
     TfrmMain frm(Setup);
-    Find<QTableWidget>(frm, "lvInput")->setRowCount(1); // browsing needs a listed file
+    frm.QueueModel().Append(rQueueRow{}); // browsing needs a listed file
     QString chosen = Dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(chosen));
     QString title;
@@ -321,6 +324,12 @@ TEST_F(MainWindow, ContactMenu) {
 
 TEST_F(MainWindow, BrokenLibrariesEndTheProgram) {
     Setup.LibraryFolder = QStringLiteral(CW_BROKEN_LIBRARY_FOLDER);
+    Setup.QueueFile = Dir.filePath(QStringLiteral("queue.json"));
+    {
+        QFile saved(Setup.QueueFile);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(R"({"files": [{"file": "/somewhere/clip.avi"}]})");
+    }
     TfrmMain frm(Setup);
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::Critical;
@@ -337,6 +346,7 @@ TEST_F(MainWindow, BrokenLibrariesEndTheProgram) {
     EXPECT_EQ(title, QStringLiteral("Clipwright"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_TRUE(SavedSettings().contains("[Configuration]")) << "closing saves the settings";
+    EXPECT_TRUE(QFile::exists(Setup.QueueFile)) << "a list that was never offered is kept";
 }
 
 // Loads the system's media libraries for the rest of this process: keep it last.

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +41,7 @@ protected:
     }
     QString Out() const { return Scratch("out") + '/'; }
 
-    std::vector<rSavedRow> SavedRows() const { return TQueueStore(Setup.QueueFile).Load(); }
+    std::vector<rSavedRow> SavedRows() const { return TQueueStore(Setup.QueueFile).Load().Rows; }
 
     // A window started on the saved list, whose offer to restore it gets answer; returns once
     // it has put up count message boxes, whose texts are in boxes.
@@ -72,13 +71,16 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
     {
         auto frm = test::ShownMainWindow(Setup);
         test::AddFilesAndWait(*frm, {Scratch("one.wav"), Scratch("two.wav"), Scratch("three.wav")});
-        frm->RowRecord(0)->TrimStart = 200;
-        frm->RowRecord(0)->TrimLength = 500;
-        frm->RowRecord(0)->Title = "Kept title";
-        frm->RowRecord(2)->Artist = "Kept artist";
+        test::EditRecord(*frm, 0, [](rInputStreamInfo& record) {
+            record.TrimStart = 200;
+            record.TrimLength = 500;
+            record.Title = "Kept title";
+        });
+        test::EditRecord(*frm, 2, [](rInputStreamInfo& record) { record.Artist = "Kept artist"; });
         Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
+        Find<QComboBox>(*frm, "cbPresets")->setCurrentIndex(2);
         test::OnFirstProgress(*frm, 1, [&] { QFile::copy(Setup.QueueFile, snapshot); });
-        Find<QPushButton>(*frm, "bbConvert")->click();
+        test::ConvertAndWait(*frm);
         ASSERT_EQ(test::Column(*frm, 3), QStringList({"100%", "100%", "100%"}));
         ASSERT_TRUE(QFile::exists(snapshot));
         test::WaitFor([&] { return SavedRows().size() == 3; });
@@ -117,7 +119,12 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
             EXPECT_EQ(first.TrimLength, 500);
             EXPECT_EQ(first.Title, "Kept title");
             EXPECT_EQ(frm->RowRecord(1)->TrimLength, 0);
-            EXPECT_EQ(frm->QueueState().FirstRowToConvert(), 1);
+            EXPECT_EQ(frm->QueueModel().At(0).Status, TFileStatus::fsDone);
+            EXPECT_EQ(frm->QueueModel().At(1).Status, TFileStatus::fsWaiting);
+            // Converted as it was to be: the format, preset and folder come back with the list.
+            EXPECT_EQ(Find<QComboBox>(*frm, "cbFormats")->currentIndex(), 3);
+            EXPECT_EQ(Find<QComboBox>(*frm, "cbPresets")->currentIndex(), 2);
+            EXPECT_EQ(frm->NameFormat().Pattern, "OriginalName.mp3");
         } else {
             EXPECT_EQ(boxes.size(), 1);
         }
@@ -127,9 +134,37 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
     }
 }
 
-// The program itself, in the user's state folder: SIGTERM closes it as its close button does,
-// which removes the list; SIGKILL leaves the list for the next start. A second window while
-// the program runs neither offers its list nor touches it.
+// A signal during a batch stops the running conversion at once instead of converting the
+// rest (the system may kill the program any moment), removes its partial output and keeps
+// the list, with that file to be converted again, before the program ends.
+TEST_F(SavedQueue, ASignalMidBatchStopsAtOnceAndKeepsTheListToConvertAgain) {
+    ASSERT_TRUE(test::RunFfmpeg("-f lavfi -i sine=duration=20 " +
+                                test::ShellQuote(Folder_.File("long.wav"))));
+    Setup.ExtraInputOptions = "re=1"; // read at its own pace: 20 s to convert
+    int exitStatus = -1;
+    Setup.Exit = [&](int status) { exitStatus = status; };
+    auto frm = test::ShownMainWindow(Setup);
+    test::AddFilesAndWait(*frm, {Scratch("one.wav"), Scratch("long.wav"), Scratch("two.wav")});
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
+    test::OnFirstProgress(*frm, 1, [&] { frm->EndOnSignal(SIGTERM); });
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    test::WaitFor([&] { return exitStatus >= 0; });
+    EXPECT_EQ(exitStatus, 128 + SIGTERM);
+    EXPECT_FALSE(frm->Converting());
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_TRUE(QFile::exists(Out() + "one.mp3"));
+    EXPECT_FALSE(QFile::exists(Out() + "long.mp3")) << "the partial output is removed";
+    EXPECT_FALSE(QFile::exists(Out() + "two.mp3")) << "the rest is not converted";
+    const std::vector<rSavedRow> saved = SavedRows();
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].Status, TFileStatus::fsDone);
+    EXPECT_EQ(saved[1].Status, TFileStatus::fsWaiting) << "to be converted again";
+    EXPECT_EQ(saved[2].Status, TFileStatus::fsWaiting);
+}
+
+// The program itself, in the user's state folder: SIGTERM, SIGINT and SIGHUP end it with the
+// settings saved and the list kept, as SIGKILL leaves it, for the next start to offer. A
+// second window while the program runs neither offers its list nor touches it.
 TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // Qt and SDL keep per-thread data to the end of a program that is not a test.
@@ -137,7 +172,7 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
     const std::string state = Folder_.File("state");
     Setup.QueueFile = QString::fromStdString(state) + "/clipwright/queue.json";
 
-    for (const int signal : {SIGTERM, SIGKILL}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(signal);
         test::rCliRun run({Folder_.File("one.wav"), Folder_.File("two.wav")}, {},
                           {{"QT_QPA_PLATFORM", "offscreen"},
@@ -161,8 +196,14 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
         }
         kill(window.Pid(), signal);
         const test::rCliResult result = window.Wait(60);
-        EXPECT_EQ(result.Signal, signal == SIGKILL ? SIGKILL : 0) << result.Err;
-        EXPECT_EQ(QFile::exists(Setup.QueueFile), signal == SIGKILL);
+        if (signal == SIGKILL) {
+            EXPECT_EQ(result.Signal, SIGKILL);
+        } else {
+            EXPECT_EQ(result.ExitCode, 128 + signal) << result.Err;
+            EXPECT_TRUE(QFile::exists(Scratch("config/Tessaly/Clipwright.conf")));
+            ASSERT_EQ(SavedRows().size(), 2u) << "kept for the next start";
+            QFile::remove(Setup.QueueFile); // the next start begins without one
+        }
     }
 
     QStringList boxes;

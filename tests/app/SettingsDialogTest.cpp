@@ -163,9 +163,11 @@ protected:
 TEST_F(SettingsFromTheWindow, OkHandsBackCancelKeepsAndTheLastPageIsRemembered) {
     auto frm = ShownMainWindow(Setup);
     AddFilesAndWait(*frm, {Fixture("av")});
-    rInputStreamInfo& record = *frm->RowRecord(0);
-    record.TrimStart = 5000;
-    record.TrimLength = 1000;
+    EditRecord(*frm, 0, [](rInputStreamInfo& record) {
+        record.TrimStart = 5000;
+        record.TrimLength = 1000;
+    });
+    const rInputStreamInfo& record = *frm->RowRecord(0);
     const std::string title = record.Title;
     struct rCase {
         const char* Button;
@@ -233,7 +235,7 @@ TEST_F(SettingsFromTheWindow, AConvertedFileHasTheTrimTagsAndNameSetInTheDialog)
     });
     Find<QAction>(*frm, "actSettings")->trigger();
     ASSERT_EQ(dialogs.Count, 1);
-    Click(*frm, "bbConvert");
+    ConvertAndWait(*frm);
 
     const std::string date = StripFileNameChars(
         QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString());

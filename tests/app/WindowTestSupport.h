@@ -10,7 +10,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTableWidget>
+#include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,13 @@ inline void WaitFor(const std::function<bool()>& done) {
     if (!done())
         loop.exec();
     EXPECT_TRUE(done()) << "gave up waiting after a minute";
+}
+
+// Serves the event loop for a while, whatever comes: to see that nothing more happens.
+inline void ServeEventsFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // Adds the files as the Add action does and waits until the window has read them all: every
@@ -69,20 +77,34 @@ template <typename T> T* Find(const QObject& parent, const char* name) {
     return found;
 }
 
-// Calls act once, on the event loop, when the progress column of row first changes while the
-// queue runs. The queue's own wait runs the event loop, so this is how a test reaches into a
-// running conversion, as the user's clicks do.
+// Calls act once, on the event loop, when the progress column of row first shows a percentage
+// while the queue runs: this is how a test reaches into a running conversion, as the user's
+// clicks do.
 inline void OnFirstProgress(TfrmMain& frm, int row, std::function<void()> act) {
-    auto* list = Find<QTableWidget>(frm, "lvInput");
+    auto* list = Find<QTableView>(frm, "lvInput");
     auto fired = std::make_shared<bool>(false);
-    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, &frm,
-                     [fired, row, act, &frm](const QModelIndex& topLeft) {
-                         if (*fired || topLeft.row() != row || topLeft.column() != 3 ||
-                             topLeft.data().toString().isEmpty())
-                             return;
-                         *fired = true;
-                         QTimer::singleShot(0, &frm, act);
-                     });
+    QObject::connect(
+        list->model(), &QAbstractItemModel::dataChanged, &frm,
+        [fired, row, act, &frm, list](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            const QModelIndex progress = list->model()->index(row, 3);
+            if (*fired || topLeft.row() > row || bottomRight.row() < row ||
+                bottomRight.column() < 3 || !progress.data().toString().endsWith(QLatin1Char('%')))
+                return;
+            *fired = true;
+            QTimer::singleShot(0, &frm, act);
+        });
+}
+
+// Presses Convert and waits until the queue is idle again.
+inline void ConvertAndWait(TfrmMain& frm) {
+    Find<QPushButton>(frm, "bbConvert")->click();
+    WaitFor([&] { return !frm.Converting(); });
+}
+
+// Changes the settings of the file in row, as the settings dialog's OK does.
+inline void EditRecord(TfrmMain& frm, int row, const std::function<void(rInputStreamInfo&)>& edit) {
+    TQueueModel& rows = frm.QueueModel();
+    rows.Change(rows.At(row).Id, [&](rQueueRow& changed) { edit(changed.Record); });
 }
 
 // Writes the main window's settings file: the output folder and the two completion options.
@@ -106,11 +128,17 @@ inline std::unique_ptr<TfrmMain> ShownMainWindow(const rMainWindowSetup& setup) 
 
 // The texts of one column of the main window's input list, top to bottom.
 inline QStringList Column(const TfrmMain& frm, int column) {
-    auto* list = Find<QTableWidget>(frm, "lvInput");
+    const QAbstractItemModel* list = Find<QTableView>(frm, "lvInput")->model();
     QStringList texts;
     for (int row = 0; row < list->rowCount(); ++row)
-        texts << list->item(row, column)->text();
+        texts << list->index(row, column).data().toString();
     return texts;
+}
+
+// The tooltip of one cell of the input list.
+inline QString ToolTip(const TfrmMain& frm, int row, int column) {
+    const QAbstractItemModel* list = Find<QTableView>(frm, "lvInput")->model();
+    return list->index(row, column).data(Qt::ToolTipRole).toString();
 }
 
 } // namespace cw::test

@@ -7,18 +7,13 @@
 #include "loader/FFmpegLoader.h"
 #include "loader/SDLStubs.h"
 #include "player/Player.h"
+#include "support/FileServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace cw {
 namespace {
@@ -338,56 +333,11 @@ TEST_F(PlayerTest, AFileWithoutVideoShowsItsWaveformWhiteOnBlackOneBandPerChanne
     player.Stop(true);
 }
 
-// Serves a file over a local TCP connection: the first half at once (enough to open and play
-// a little), then a byte every 100 ms, so the reader blocks inside the library's reads.
-class TTricklingServer {
-public:
-    explicit TTricklingServer(const std::string& fileName) {
-        Bytes = test::FileBytes(fileName);
-        Listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(Listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-            listen(Listener, 1) == 0 &&
-            getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            Port = ntohs(address.sin_port);
-        Feeder = std::thread([this] { Serve(); });
-    }
-    ~TTricklingServer() {
-        Done = true;
-        Feeder.join();
-        close(Listener);
-    }
-    std::string Url() const { return "tcp://127.0.0.1:" + std::to_string(Port); }
-
-private:
-    void Serve() {
-        pollfd waiting{Listener, POLLIN, 0};
-        while (!Done && poll(&waiting, 1, 50) == 0) {
-        }
-        if (Done)
-            return;
-        const int out = accept(Listener, nullptr, nullptr);
-        size_t sent = Bytes.size() / 2;
-        bool ok = out >= 0 && send(out, Bytes.data(), sent, MSG_NOSIGNAL) == ssize_t(sent);
-        while (ok && !Done && sent < Bytes.size()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            ok = send(out, Bytes.data() + sent++, 1, MSG_NOSIGNAL) == 1;
-        }
-        close(out);
-    }
-
-    std::string Bytes;
-    int Listener = -1;
-    int Port = 0;
-    std::atomic<bool> Done{false};
-    std::thread Feeder;
-};
-
 TEST_F(PlayerTest, StoppingWhileTheInputTricklesInReturnsThroughTheInterrupt) {
-    TTricklingServer server(PlayerFixture("streams"));
+    // The first half at once (enough to open and play a little), then a byte every 100 ms.
+    const std::string file = PlayerFixture("streams");
+    test::TSlowFileServer server(file, test::FileBytes(file).size() / 2,
+                                 std::chrono::milliseconds(100));
     TFFPlayer player;
     TPlayerWatch watch(player);
     const bool opened = player.Open(server.Url());

@@ -74,8 +74,8 @@ std::string CommandOutput(const std::string& command) {
 
 unsigned RandomSeed() {
     const char* given = std::getenv("CLIPWRIGHT_TEST_SEED");
-    const unsigned seed = given != nullptr ? unsigned(std::strtoul(given, nullptr, 10))
-                                           : std::random_device{}();
+    const unsigned seed =
+        given != nullptr ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     std::printf("random seed %u (set CLIPWRIGHT_TEST_SEED=%u to repeat)\n", seed, seed);
     return seed;
 }

@@ -3,56 +3,73 @@
 #include "list/InputProbe.h"
 
 #include <QObject>
-#include <QStringList>
+#include <QString>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
-// Probing the files added to the list off the GUI thread, handing the results back in the
-// order the names were given.
+// Reading the files added to the list off the GUI thread.
 namespace cw {
 
 struct rProbeShared;
+struct rProbeItem;
 
-// Probes batches of names on a few threads of its own and delivers each result on the GUI
-// thread in the order the names were added, whichever probe finishes first: a result waits
-// until every earlier name has been delivered. After the last result of a batch, the batch's
-// end is delivered. Lives on the GUI thread and is used from there only.
+// Reads batches of files on a few threads of its own and delivers each result on the GUI
+// thread as soon as it is read, whatever was given before it: a file that takes long holds up
+// no other. A batch's end is delivered once every file of it has been delivered or
+// cancelled. Lives on the GUI thread and is used from there only.
 //
-// A probe may take forever (a hung network mount). Cancel and the destructor stop delivering
-// at once and wait for the probes under way only briefly; a probe still running then is left
-// to finish on its own, touching nothing of this object.
+// A file may take forever to read (a hung network mount). Cancelling it drops its result at
+// once; the destructor and CancelAll wait for the reads under way only briefly, and a read
+// still running then is left to finish on its own, touching nothing of this object.
 class TProbeQueue : public QObject {
 public:
-    // Receives one result; the handler owns it.
-    using TOnProbed = std::function<void(rProbedFile probed)>;
+    // One file to read: the list row it is for, and its name.
+    using TItem = std::pair<uint64_t, QString>;
+    // Receives one result of batch for row; the handler owns it.
+    using TOnProbed = std::function<void(uint64_t batch, uint64_t row, rProbedFile probed)>;
+    using TOnBatchEnd = std::function<void(uint64_t batch)>;
 
-    explicit TProbeQueue(TOnProbed onProbed, std::function<void()> onBatchEnd,
-                         std::function<void()> onIdle);
+    TProbeQueue(TOnProbed onProbed, TOnBatchEnd onBatchEnd, std::function<void()> onIdle);
     ~TProbeQueue() override;
     TProbeQueue(const TProbeQueue&) = delete;
     TProbeQueue& operator=(const TProbeQueue&) = delete;
 
-    // Queues names for probing, after any batch still under way; an empty batch still ends.
-    void Add(const QStringList& names);
-    // Drops every result not yet delivered and every name not yet started. No handler runs
-    // for them; onIdle is not called.
-    void Cancel();
-    // True from Add until the last queued batch's end has been handled.
-    bool Busy() const { return Outstanding_ > 0; }
+    // Queues the files as one batch and returns its number; an empty batch still ends.
+    uint64_t Add(const std::vector<TItem>& items);
+    // The row's file is not read (or its result not delivered); its batch ends without it.
+    void Cancel(uint64_t row);
+    // Drops every result not yet delivered and every file not yet read. No handler runs for
+    // them, onIdle included.
+    void CancelAll();
+    // True from Add until the last batch's end has been handled.
+    bool Busy() const { return !Outstanding_.empty() || !EndedBatches_.empty(); }
 
 private:
     void StartWorkers();
+    void RequestDelivery();
     void Deliver();
-    // Waits, serving the engine's hand-overs to this thread, until no probe runs or a short
+    bool DeliverOne(const std::shared_ptr<rProbeShared>& shared);
+    // A result or a cancel has settled one file of batch.
+    void Settled(uint64_t batch);
+    // Waits, serving the engine's hand-overs to this thread, until no read runs or a short
     // time has passed.
     void WaitForWorkersBriefly();
 
     TOnProbed OnProbed_;
-    std::function<void()> OnBatchEnd_;
+    TOnBatchEnd OnBatchEnd_;
     std::function<void()> OnIdle_;
-    std::shared_ptr<rProbeShared> Shared_; // also held by every probing thread
-    int Outstanding_ = 0; // names and batch ends added but not yet handled; GUI thread only
+    std::shared_ptr<rProbeShared> Shared_; // also held by every reading thread
+    // GUI thread only:
+    uint64_t LastBatch_ = 0;
+    std::map<uint64_t, int> Outstanding_;                   // batch -> files not settled
+    std::map<uint64_t, std::shared_ptr<rProbeItem>> ByRow_; // files not yet delivered
+    std::deque<uint64_t> EndedBatches_;                     // ends not yet delivered
 };
 
 } // namespace cw

@@ -22,4 +22,22 @@ int ProgressPosition(int32_t currentMs, int32_t totalMs) {
     return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
 }
 
+QString RowProgressText(const rQueueRow& row, const QLocale& locale) {
+    switch (row.Status) {
+    case TFileStatus::fsReading:
+        return QStringLiteral("Reading...");
+    case TFileStatus::fsWaiting:
+        return QString();
+    case TFileStatus::fsConverting:
+        return row.Progressed ? ProgressText(row.DoneMs, row.TotalMs, locale) : QString();
+    case TFileStatus::fsDone:
+        return QStringLiteral("100%");
+    case TFileStatus::fsFailed:
+        return QStringLiteral("Failed");
+    case TFileStatus::fsStopped:
+        return QStringLiteral("Stopped");
+    }
+    return QString();
+}
+
 } // namespace cw

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "job/QueueModel.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -17,5 +19,10 @@ QString ProgressText(int32_t currentMs, int32_t totalMs, const QLocale& locale);
 // The progress bar's position for the same values: whole percent truncated toward zero,
 // 0 when the total is unknown.
 int ProgressPosition(int32_t currentMs, int32_t totalMs);
+
+// What the progress column shows of a row: nothing while it waits, its percentage while it
+// converts (nothing before its first report), "100%" once done, and that it is being read,
+// failed or was stopped; a failed row never shows a percentage.
+QString RowProgressText(const rQueueRow& row, const QLocale& locale);
 
 } // namespace cw

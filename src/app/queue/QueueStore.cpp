@@ -17,7 +17,8 @@ namespace {
 
 // A status's name in the file. Names, not numbers, so that a reordering of the enumeration
 // never reads an old file wrongly.
-constexpr std::array<std::pair<TFileStatus, const char*>, 5> kStatusNames{{
+constexpr std::array<std::pair<TFileStatus, const char*>, 6> kStatusNames{{
+    {TFileStatus::fsReading, "reading"},
     {TFileStatus::fsWaiting, "waiting"},
     {TFileStatus::fsConverting, "converting"},
     {TFileStatus::fsDone, "done"},
@@ -55,9 +56,9 @@ QJsonObject RowToJson(const rSavedRow& row) {
         {"comment", FromStd(record.Comment)},
         {"year", record.Year},
         {"track", record.Track},
-        {"status", StatusName(row.State.Status)},
-        {"progress", row.State.Progress},
-        {"message", row.State.Message},
+        {"status", StatusName(row.Status)},
+        {"message", FromStd(row.Message)},
+        {"output", FromStd(row.OutputPath)},
     };
 }
 
@@ -73,32 +74,66 @@ rSavedRow RowFromJson(const QJsonObject& object) {
     record.Comment = object["comment"].toString().toStdString();
     record.Year = object["year"].toInt();
     record.Track = object["track"].toInt();
-    row.State.Status = StatusOf(object["status"].toString());
-    row.State.Progress = object["progress"].toString();
-    row.State.Message = object["message"].toString();
-    if (row.State.Status == TFileStatus::fsConverting)
-        row.State = {};
+    row.Status = StatusOf(object["status"].toString());
+    row.Message = object["message"].toString().toStdString();
+    row.OutputPath = object["output"].toString().toStdString();
+    // Neither a reading nor a conversion under way when the list was written ever finished.
+    if (row.Status == TFileStatus::fsReading || row.Status == TFileStatus::fsConverting) {
+        row.Status = TFileStatus::fsWaiting;
+        row.Message.clear();
+    }
     return row;
+}
+
+QJsonObject ChoiceToJson(const rSavedChoice& choice) {
+    const rNameFormat& naming = choice.Naming;
+    return {
+        {"format", choice.FormatIndex},           {"preset", choice.PresetIndex},
+        {"prefix", FromStd(naming.Prefix)},       {"postfix", FromStd(naming.Postfix)},
+        {"nameToken", FromStd(naming.NameToken)}, {"dateText", FromStd(naming.DateText)},
+        {"separator", naming.SeparatorIndex},     {"extension", FromStd(naming.Extension)},
+        {"pattern", FromStd(naming.Pattern)},     {"outputFolder", FromStd(naming.OutputFolder)},
+    };
+}
+
+rSavedChoice ChoiceFromJson(const QJsonObject& object) {
+    rSavedChoice choice;
+    if (object.isEmpty())
+        return choice;
+    choice.FormatIndex = object["format"].toInt(-1);
+    choice.PresetIndex = object["preset"].toInt(-1);
+    rNameFormat& naming = choice.Naming;
+    naming.Prefix = object["prefix"].toString().toStdString();
+    naming.Postfix = object["postfix"].toString().toStdString();
+    naming.NameToken = object["nameToken"].toString().toStdString();
+    naming.DateText = object["dateText"].toString().toStdString();
+    naming.SeparatorIndex = object["separator"].toInt();
+    naming.Extension = object["extension"].toString(FromStd(naming.Extension)).toStdString();
+    naming.Pattern = object["pattern"].toString(FromStd(naming.Pattern)).toStdString();
+    naming.OutputFolder = object["outputFolder"].toString().toStdString();
+    return choice;
 }
 
 } // namespace
 
-QByteArray SavedQueueToJson(const std::vector<rSavedRow>& rows) {
+QByteArray SavedQueueToJson(const rSavedQueue& queue) {
     QJsonArray files;
-    for (const rSavedRow& row : rows)
+    for (const rSavedRow& row : queue.Rows)
         files.append(RowToJson(row));
-    return QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Indented);
+    return QJsonDocument(QJsonObject{{"files", files}, {"choice", ChoiceToJson(queue.Choice)}})
+        .toJson(QJsonDocument::Indented);
 }
 
-std::vector<rSavedRow> SavedQueueFromJson(const QByteArray& json) {
-    std::vector<rSavedRow> rows;
-    const QJsonArray files = QJsonDocument::fromJson(json).object()["files"].toArray();
-    for (const QJsonValue& file : files) {
+rSavedQueue SavedQueueFromJson(const QByteArray& json) {
+    rSavedQueue queue;
+    const QJsonObject document = QJsonDocument::fromJson(json).object();
+    for (const QJsonValue& file : document["files"].toArray()) {
         rSavedRow row = RowFromJson(file.toObject());
         if (!row.Record.FileName.empty())
-            rows.push_back(std::move(row));
+            queue.Rows.push_back(std::move(row));
     }
-    return rows;
+    queue.Choice = ChoiceFromJson(document["choice"].toObject());
+    return queue;
 }
 
 QString DefaultQueueFile() {
@@ -122,14 +157,14 @@ bool TQueueStore::Claim() {
     return false;
 }
 
-bool TQueueStore::Save(const std::vector<rSavedRow>& rows) {
+bool TQueueStore::Save(const rSavedQueue& queue) {
     if (File_.isEmpty())
         return true;
-    if (rows.empty()) {
+    if (queue.Rows.empty()) {
         Remove();
         return true;
     }
-    const QByteArray json = SavedQueueToJson(rows);
+    const QByteArray json = SavedQueueToJson(queue);
     if (json == Written_)
         return true; // an unchanged list is not written again
     if (!QDir().mkpath(QFileInfo(File_).absolutePath()))
@@ -141,7 +176,7 @@ bool TQueueStore::Save(const std::vector<rSavedRow>& rows) {
     return true;
 }
 
-std::vector<rSavedRow> TQueueStore::Load() const {
+rSavedQueue TQueueStore::Load() const {
     QFile file(File_);
     if (File_.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};

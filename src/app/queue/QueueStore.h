@@ -1,8 +1,8 @@
 #pragma once
 
-#include "queue/QueueState.h"
-
 #include "job/JobBuilder.h"
+#include "job/OutputNaming.h"
+#include "job/QueueModel.h"
 
 #include <QByteArray>
 #include <QLockFile>
@@ -18,15 +18,28 @@ namespace cw {
 // One list row: the file with its trim and tags, and where the queue had got with it.
 struct rSavedRow {
     rInputStreamInfo Record;
-    rQueueRow State;
+    TFileStatus Status = TFileStatus::fsWaiting;
+    std::string Message;    // why it failed
+    std::string OutputPath; // what it was converted into
+};
+
+// What Convert would use for the list: the format, its preset, the naming and the folder.
+struct rSavedChoice {
+    int FormatIndex = -1; // -1: none saved (a list written before these were kept)
+    int PresetIndex = -1;
+    rNameFormat Naming; // OutputFolder included
+};
+
+struct rSavedQueue {
+    std::vector<rSavedRow> Rows;
+    rSavedChoice Choice;
 };
 
 // The saved list as JSON text, and back. Reading skips rows without a file name and takes
-// anything else it does not know as a default; a file being converted when the list was
-// written comes back waiting, since its conversion never finished. Unreadable text gives no
-// rows.
-QByteArray SavedQueueToJson(const std::vector<rSavedRow>& rows);
-std::vector<rSavedRow> SavedQueueFromJson(const QByteArray& json);
+// anything else it does not know as a default; a file being read or converted when the list
+// was written comes back waiting, since neither ever finished. Unreadable text gives no rows.
+QByteArray SavedQueueToJson(const rSavedQueue& queue);
+rSavedQueue SavedQueueFromJson(const QByteArray& json);
 
 // Where the program keeps its list: "clipwright/queue.json" in the user's state folder
 // ($XDG_STATE_HOME, else ~/.local/state).
@@ -46,9 +59,9 @@ public:
     // Replaces the file with rows in one step (a reader finds the old list or the new one,
     // never part of either), creating its folder; an empty list removes the file. Returns
     // false when it could not be written.
-    bool Save(const std::vector<rSavedRow>& rows);
-    // The rows in the file; none when there is no file or it cannot be read.
-    std::vector<rSavedRow> Load() const;
+    bool Save(const rSavedQueue& queue);
+    // The list in the file; no rows when there is no file or it cannot be read.
+    rSavedQueue Load() const;
     // Removes the file.
     void Remove();
 

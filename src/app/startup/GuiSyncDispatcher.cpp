@@ -12,7 +12,8 @@ void InstallGuiSyncDispatcher() {
         // Any number of posts may be pending; each runs whatever is queued by then, so an
         // extra one finds nothing to do.
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [] { ProcessPendingCalls(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [] { ProcessPendingCalls(); }, Qt::QueuedConnection);
     });
 }
 

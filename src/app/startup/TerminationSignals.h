@@ -1,13 +1,15 @@
 #pragma once
 
-class QWidget;
+#include <functional>
+
+class QObject;
 
 namespace cw {
 
-// From now on SIGTERM and SIGINT (a session ending, Ctrl-C in the terminal the program was
-// started from) close window as its close button does, on the GUI thread: the settings are
-// saved and a running queue is handled as on any close. Call once, from the GUI thread; the
-// watch ends with window.
-void CloseOnTerminationSignals(QWidget& window);
+// From now on SIGTERM, SIGINT and SIGHUP (a session ending, Ctrl-C in the terminal the
+// program was started from, the terminal closing) call onSignal with the signal's number on
+// the GUI thread, instead of ending the program where it stands. Call once, from the GUI
+// thread; the watch ends with context.
+void WatchTerminationSignals(QObject& context, std::function<void(int signal)> onSignal);
 
 } // namespace cw

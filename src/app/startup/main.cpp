@@ -32,7 +32,8 @@ int main(int argc, char* argv[]) {
     {
         cw::TfrmMain frmMain(setup);
         frmMain.show();
-        cw::CloseOnTerminationSignals(frmMain);
+        cw::WatchTerminationSignals(frmMain,
+                                    [&frmMain](int signal) { frmMain.EndOnSignal(signal); });
         result = QApplication::exec();
     }
     // Workers are gone with the window; later calls must not reach a dead event loop.

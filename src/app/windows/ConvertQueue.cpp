@@ -1,38 +1,38 @@
-// The conversion queue: Convert runs the list's files one after another through the
-// converter component, one single-task job per file, and follows them in the list, the
-// progress bar and the status line. Stop, Pause and closing the window work while it runs.
+// The conversion queue in the main window: Convert hands the list to the queue runner, which
+// converts its files (one at a time, or several at once as the settings allow); the queue's
+// view follows it in the buttons, the bar and the status line, and the list shows each row's
+// progress. Stop, Pause and closing the window work while it runs, and the window stays
+// responsive: nothing here waits for a conversion.
 #include "windows/frmMain.h"
 
-#include "queue/CompletionSound.h"
-#include "queue/ConvertProgress.h"
 #include "UnitConst.h"
 #include "UnitFunction.h"
+#include "queue/CompletionSound.h"
+#include "queue/QueueView.h"
 
 #include "job/Preflight.h"
-#include "log/FFmpegLogger.h"
+#include "util/BlockingCalls.h"
 #include "util/EngineError.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QUrl>
 
 namespace cw {
 
 namespace {
 
-constexpr int kProgressColumn = 3;
-const char* const kTag = "Tag"; // the buttons' mode: 0 idle/running, 1 converting/paused
+// How long a termination signal waits for the running conversions to stop before the
+// program ends anyway.
+constexpr int kSignalStopLimitMs = 1000;
 
 QString FromStd(const std::string& text) {
     return QString::fromStdString(text);
@@ -44,178 +44,63 @@ QString DefaultFolder() {
 
 } // namespace
 
-// The component raises its events on worker and notification threads. Nothing there may
-// touch a widget or the queue state: each event is queued to this window's thread and
-// handled there in the order it was raised, so the "100%" mark of a file always comes
-// before the all-done event of its run.
+// The runner's reports come from the conversions' threads; each is handed to this window's
+// thread and applied there, in the order it was made.
 void TfrmMain::ConnectConvertQueue() {
-    // Output names are chosen free; one taken by the time its file starts is never replaced.
-    Ravelin.SetKeepExistingFiles(true);
-    bbConvert->setProperty(kTag, 0);
-    bbPause->setProperty(kTag, 0);
-    connect(bbConvert, &QPushButton::clicked, this, &TfrmMain::bbConvertClick);
-    connect(bbPause, &QPushButton::clicked, this, &TfrmMain::bbPauseClick);
-
-    Ravelin.SetOnProgress([this](int32_t index, int32_t, int32_t, int32_t currentMs, float, float,
-                                 int64_t, int32_t totalMs) {
-        QMetaObject::invokeMethod(
-            this, [this, index, currentMs, totalMs] { RavelinProgress(index, currentMs, totalMs); },
-            Qt::QueuedConnection);
+    Runner_ = std::make_unique<TQueueRunner>(Queue_, [this](std::function<void()> call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
     });
     const QString sound = GetAppPath() + QStringLiteral("Data/click_22.wav");
-    Ravelin.SetOnTerminate(
-        [this, sound](int32_t index, bool finished, bool failed, const std::string& message) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, index, finished, failed, message] {
-                    RavelinTerminate(index, finished, failed, message);
-                },
-                Qt::QueuedConnection);
-            // Played here, on the notification thread, so the window never waits for it; the
-            // component raises the run's final event only after this one has returned.
-            if (index >= 0 && finished && SoundOn_.load() && PlayCompletionSound(sound))
-                ++SoundsPlayed_;
-        });
+    // Played on the conversion's own thread, so the window never waits for it; with one file
+    // at a time the next one starts once it has ended.
+    Runner_->SetOnFileFinished([this, sound] {
+        if (SoundOn_.load() && PlayCompletionSound(sound))
+            ++SoundsPlayed_;
+    });
+    QueueView_ = new TQueueView(
+        Queue_, *Runner_,
+        {bbConvert, bbPause, pbProgress, labFileName, labTimeLeft, kFileNameWidth}, this);
+    QueueView_->OnConvert = [this] { StartQueue(); };
+    QueueView_->OnBusyChanged = [this](bool busy) { SetBusy(busy); };
+    QueueView_->OnRunEnded = [this](const rRunSummary& summary) { QueueEnded(summary); };
 }
 
-void TfrmMain::bbConvertClick() {
-    if (bbConvert->property(kTag).toInt() == 0) {
-        if (Probing())
-            return; // Convert is disabled until the list stops growing
-        RunQueue();
+void TfrmMain::StartQueue() {
+    if (!PreflightQueue())
         return;
-    }
-    // Returns once the running file has stopped converting and the component has removed
-    // its partial output; its end and the run's final event then reach the waiting queue.
-    Ravelin.Stop(true);
-    SetBusy(false);
+    SoundOn_ = MusicPlay_;
+    BatchClock_.start();
+    Runner_->Start(JobChoice(), ConcurrentFiles_);
 }
 
-void TfrmMain::bbPauseClick() {
-    if (bbPause->property(kTag).toInt() == 0) {
-        Ravelin.Pause();
-        Estimate_.Pause(TQueueEstimate::TClock::now());
-        bbPause->setText(QStringLiteral("Resume"));
-        bbPause->setProperty(kTag, 1);
-    } else {
-        Ravelin.Resume();
-        Estimate_.Resume(TQueueEstimate::TClock::now());
-        bbPause->setText(QStringLiteral("Pause"));
-        bbPause->setProperty(kTag, 0);
-    }
-}
-
+// While the queue runs the list keeps its files: adding, the context menu, the settings and
+// the choice of format and folder wait until it is idle again.
 void TfrmMain::SetBusy(bool busy) {
     bbAdd->setEnabled(!busy);
     lvInput->setContextMenuPolicy(busy ? Qt::NoContextMenu : Qt::CustomContextMenu);
-    bbConvert->setText(busy ? QStringLiteral("Stop") : QStringLiteral("Convert"));
-    bbConvert->setProperty(kTag, busy ? 1 : 0);
-    bbPause->setText(QStringLiteral("Pause"));
-    bbPause->setProperty(kTag, 0);
-    bbPause->setVisible(busy);
-    Stopped_ = !busy;
     setAcceptDrops(!busy);
-    if (!busy) {
-        labFileName->clear();
-        ShowTimeLeft(QString());
-        pbProgress->setValue(0);
-    }
     for (QWidget* control : {static_cast<QWidget*>(bbRemove), static_cast<QWidget*>(bbSettings),
                              static_cast<QWidget*>(cbFormats), static_cast<QWidget*>(cbPresets),
                              static_cast<QWidget*>(bbBrowse)})
         control->setEnabled(bbAdd->isEnabled());
+    if (!busy)
+        actRemoveUpdate();
 }
 
-void TfrmMain::RunQueue() {
-    const int first = Queue_.FirstRowToConvert();
-    // A list that is all done converts nothing and opens nothing.
-    const bool openFolderAllowed = first < lvInput->rowCount();
-    if (!PreflightQueue(first))
-        return;
-    SoundOn_ = MusicPlay_;
-    BeginEstimate(first);
-    BatchClock_.start();
-
-    Converting_ = true;
-    if (ConcurrentFiles_ > 1)
-        RunRowsTogether(first);
-    else
-        RunRowsInTurn(first);
-    Converting_ = false;
-    NoticeBatchEnd(first);
-
-    if (!Stopped_ && OpenFolder_ && openFolderAllowed)
+// The folder opens after a run that took up a file and was not stopped; a run of a list
+// that was all done opens nothing.
+void TfrmMain::QueueEnded(const rRunSummary& summary) {
+    NoticeBatchEnd(summary);
+    if (!summary.Stopped && OpenFolder_ && summary.Started > 0 && EndSignal_ == 0)
         OpenOutputFolder();
-    SetBusy(false);
+    if (EndSignal_ != 0) {
+        EndAfterSignal();
+        return;
+    }
     if (CloseAfterQueue_) {
         CloseAfterQueue_ = false;
-        close();
+        QTimer::singleShot(0, this, &QWidget::close); // once the runner has turned idle
     }
-}
-
-// One file after another, each a run of its own. The rows after the first are converted
-// whatever their status; a file the component refuses ends the queue.
-void TfrmMain::RunRowsInTurn(int first) {
-    for (int row = first; row < lvInput->rowCount(); ++row) {
-        AllDone_ = false;
-        SetBusy(true);
-        if (!StartRow(row))
-            break;
-        WaitForQueue();
-        if (Stopped_)
-            break;
-    }
-}
-
-// Builds the row's job and starts it. False when the component refuses the input or the
-// output (the row shows why; the queue ends without a message) or the program fails.
-bool TfrmMain::StartRow(int row) {
-    Ravelin.ClearTasks();
-    TaskRows_.clear();
-    Queue_.Started(row);
-    ShowQueueRow(row);
-    if (AddRowTask(row) != TRowTask::rtAdded)
-        return false;
-    const QString caption = lvInput->item(row, 0)->text();
-    labFileName->setText(QFileInfo(caption).fileName() +
-                         QStringLiteral(" file is being converted."));
-    Ravelin.Start(1);
-    return true;
-}
-
-// Hands the row's job to the component as its next task. A refused file shows why in its
-// row; a fault of the program is reported to the user.
-TfrmMain::TRowTask TfrmMain::AddRowTask(int row) {
-    const rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
-    try {
-        rConversionJob job = BuildJob(record, JobChoice());
-        const int index = Ravelin.AddInput(record.FileName, job.Input);
-        if (index < 0)
-            return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
-        // A task without an output stays in the component, and its start fails; it has no
-        // row, so that end is not shown a second time.
-        TaskRows_.resize(static_cast<size_t>(index) + 1, -1);
-        Ravelin.SetThreadPriority(tpNormal);
-        if (!QDir().mkpath(FromStd(job.OutputFolder)))
-            return RefuseRow(row, QStringLiteral("Cannot create the folder ") +
-                                      FromStd(job.OutputFolder));
-        if (!Ravelin.AddOutput(index, job.OutputPath, job.Output))
-            return RefuseRow(row, FromStd(Ravelin.LastErrMsg()));
-        TaskRows_[static_cast<size_t>(index)] = row;
-    } catch (const EEngineError& error) {
-        return RefuseRow(row, FromStd(error.what()));
-    } catch (const std::exception& fault) {
-        ReportFault(row, fault);
-        return TRowTask::rtFault;
-    }
-    return TRowTask::rtAdded;
-}
-
-// The row of the task at index in the current run; -1 for none.
-int TfrmMain::TaskRow(int32_t index) const {
-    if (index < 0 || static_cast<size_t>(index) >= TaskRows_.size())
-        return -1;
-    return TaskRows_[static_cast<size_t>(index)];
 }
 
 rJobChoice TfrmMain::JobChoice() const {
@@ -231,15 +116,18 @@ rJobChoice TfrmMain::JobChoice() const {
 
 // Refuses a queue that cannot succeed (an output folder that cannot be written or has too
 // little room for the estimated outputs) with one message, before any file is touched.
-bool TfrmMain::PreflightQueue(int first) {
+bool TfrmMain::PreflightQueue() {
     const rJobChoice choice = JobChoice();
     std::vector<rFolderNeed> needs;
     try {
-        for (int row = first; row < lvInput->rowCount(); ++row) {
-            const rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
-            const int64_t outputMs = ExpectedOutputMs(record, Queue_.Row(row).InputMs);
+        for (int row = 0; row < Queue_.Count(); ++row) {
+            const rQueueRow& file = Queue_.At(row);
+            if (!IsConvertible(file.Status))
+                continue;
+            const int64_t inputMs = file.DurationUs >= 0 ? file.DurationUs / 1000 : -1;
+            const int64_t outputMs = ExpectedOutputMs(file.Record, inputMs);
             needs.push_back(
-                {BuildJob(record, choice).OutputFolder,
+                {BuildJob(file.Record, choice).OutputFolder,
                  EstimatedOutputBytes(choice.FormatIndex, choice.PresetIndex, outputMs)});
         }
     } catch (const EEngineError&) {
@@ -252,80 +140,6 @@ bool TfrmMain::PreflightQueue(int first) {
     return false;
 }
 
-// The queue's time left is estimated over the rows from first on, by their expected output
-// lengths.
-void TfrmMain::BeginEstimate(int first) {
-    EstimateFirstRow_ = first;
-    std::vector<int64_t> lengths;
-    for (int row = first; row < lvInput->rowCount(); ++row)
-        lengths.push_back(
-            ExpectedOutputMs(*Records_[static_cast<size_t>(row)], Queue_.Row(row).InputMs));
-    Estimate_.Begin(std::move(lengths), TQueueEstimate::TClock::now());
-}
-
-void TfrmMain::UpdateTimeLeft() {
-    const auto left = Estimate_.TimeLeft(TQueueEstimate::TClock::now());
-    if (!left) {
-        // A pause keeps what was said; the estimate comes back with the next progress.
-        if (bbPause->property(kTag).toInt() == 0)
-            ShowTimeLeft(QString());
-        return;
-    }
-    const QDateTime finish = QDateTime::currentDateTime().addSecs(left->count());
-    std::tm clock{};
-    clock.tm_hour = finish.time().hour();
-    clock.tm_min = finish.time().minute();
-    ShowTimeLeft(FromStd(QueueTimeText(*left, clock)));
-}
-
-// The time left shares the line under the progress bar with the file's name, which gives
-// it room while it shows.
-void TfrmMain::ShowTimeLeft(const QString& text) {
-    if (labTimeLeft->text() == text)
-        return;
-    labTimeLeft->setText(text);
-    labTimeLeft->setVisible(!text.isEmpty());
-    labFileName->resize(text.isEmpty() ? kFileNameWidth : labTimeLeft->x() - labFileName->x(),
-                        labFileName->height());
-}
-
-size_t TfrmMain::EstimateIndex(int row) const {
-    return static_cast<size_t>(row - EstimateFirstRow_);
-}
-
-TfrmMain::TRowTask TfrmMain::RefuseRow(int row, const QString& message) {
-    Queue_.Failed(row, message);
-    ShowQueueRow(row);
-    return TRowTask::rtRefused;
-}
-
-// A fault of the program, not of the file: the user hears of it, and the log keeps it.
-void TfrmMain::ReportFault(int row, const std::exception& fault) {
-    const QString text = QStringLiteral("Internal error: ") + FromStd(fault.what());
-    Log(this, llError, text.toStdString());
-    RefuseRow(row, text);
-    QMessageBox::critical(this, QString::fromUtf8(kAppTitle), text);
-}
-
-void TfrmMain::ShowQueueRow(int row) {
-    QTableWidgetItem* item = lvInput->item(row, kProgressColumn);
-    if (item == nullptr)
-        return;
-    // Only what changed, so that the list's views hear of real changes only.
-    const rQueueRow& state = Queue_.Row(row);
-    if (item->text() != state.Progress)
-        item->setText(state.Progress);
-    if (item->toolTip() != state.Message)
-        item->setToolTip(state.Message);
-}
-
-// Keeps the window alive until the component reports the end of the run. Sleeps while no
-// event is pending: the component's events arrive as posted calls and wake it.
-void TfrmMain::WaitForQueue() {
-    while (!AllDone_)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 void TfrmMain::OpenOutputFolder() {
     QString folder = edtOutPath->text();
     if (folder.isEmpty())
@@ -333,64 +147,52 @@ void TfrmMain::OpenOutputFolder() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void TfrmMain::RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs) {
-    const int row = TaskRow(index);
-    if (row < 0 || row >= Queue_.Count())
-        return;
-    const bool together = ConcurrentFiles_ > 1;
-    if (together && Queue_.Row(row).Status != TFileStatus::fsConverting) {
-        Queue_.Started(row);
-        ShowConvertingCount();
-    }
-    Queue_.Progressed(row, ProgressText(currentMs, totalMs, QLocale()));
-    ShowQueueRow(row);
-    Estimate_.Progress(EstimateIndex(row), currentMs, totalMs, TQueueEstimate::TClock::now());
-    if (!together)
-        pbProgress->setValue(ProgressPosition(currentMs, totalMs));
-    else
-        ShowRunProgress(index, currentMs, totalMs);
-    UpdateTimeLeft();
-}
-
-void TfrmMain::RavelinTerminate(int32_t index, bool finished, bool failed,
-                                const std::string& message) {
-    if (index < 0) {
-        AllDone_ = true;
-        return;
-    }
-    const int row = TaskRow(index);
-    if (row < 0)
-        return;
-    const auto now = TQueueEstimate::TClock::now();
-    if (finished) {
-        Queue_.Finished(row);
-        Estimate_.Finished(EstimateIndex(row), now);
-    } else {
-        if (failed)
-            Queue_.Failed(row, FromStd(message));
-        else
-            Queue_.Stopped(row);
-        Estimate_.Dropped(EstimateIndex(row), now);
-    }
-    ShowQueueRow(row);
-    if (ConcurrentFiles_ > 1) {
-        if (finished)
-            ShowRunProgress(index, 1, 1); // all of it
-        ShowConvertingCount();
-    }
-}
-
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (EndSignal_ != 0) {
+        QWidget::closeEvent(event); // the list stays for the next start
+        return;
+    }
     FormClose();
     CancelProbing();
-    if (Converting_) {
-        // The files still queued are converted first; the queue closes the window after
-        // its last one, which ends the program.
+    if (Converting()) {
+        // The files still queued are converted first; the window closes after the queue's
+        // last one, which ends the program.
         CloseAfterQueue_ = true;
         event->ignore();
         return;
     }
+    EndSavedQueue();
     QWidget::closeEvent(event);
+}
+
+// Ends the program without losing the list: a signal is no reason to forget what was to be
+// converted. A conversion under way is stopped rather than finished (the system may kill
+// the program at any moment now), and its file stays in the list to be converted again.
+void TfrmMain::EndOnSignal(int signal) {
+    if (EndSignal_ != 0)
+        return;
+    EndSignal_ = signal;
+    FormClose();
+    InterruptBlockingCalls(); // a file still being opened or read gives up at once
+    CancelProbing();
+    if (!Converting()) {
+        EndAfterSignal();
+        return;
+    }
+    Runner_->Stop(true);
+    QTimer::singleShot(kSignalStopLimitMs, this, &TfrmMain::EndAfterSignal);
+}
+
+void TfrmMain::EndAfterSignal() {
+    if (EndedBySignal_)
+        return; // the conversions stopped before the time limit ran out
+    EndedBySignal_ = true;
+    SaveQueue();
+    close();
+    if (Setup_.Exit)
+        Setup_.Exit(128 + EndSignal_);
+    else
+        QApplication::exit(128 + EndSignal_);
 }
 
 } // namespace cw

@@ -1,9 +1,10 @@
-// The input list: adding files (dialog, drop or the command line) as their probes finish, their
-// per-file records and removing rows.
+// The input list: adding files (dialog, drop or the command line), each a row at once that is
+// filled in as its file is read, their per-file records, and removing rows.
 #include "windows/frmMain.h"
 
 #include "UnitConst.h"
 #include "UnitFunction.h"
+#include "list/InputListModel.h"
 #include "windows/frmPreview.h"
 
 #include <QAction>
@@ -17,11 +18,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <utility>
 
 namespace cw {
@@ -68,24 +70,26 @@ void TfrmMain::ConnectInputList() {
     connect(actRemove, &QAction::triggered, this, &TfrmMain::actRemoveExecute);
     connect(actRemoveAll, &QAction::triggered, this, &TfrmMain::actRemoveAllExecute);
     connect(actPreview, &QAction::triggered, this, &TfrmMain::actPreviewExecute);
+    connect(actConvertAgain, &QAction::triggered, this, &TfrmMain::actConvertAgainExecute);
     Probes_ = std::make_unique<TProbeQueue>(
-        [this](rProbedFile probed) { AddProbedFile(std::move(probed)); },
-        [this] { EndProbedBatch(); }, [this] { ShowProbing(false); });
+        [this](uint64_t batch, uint64_t row, rProbedFile probed) {
+            AddProbedFile(batch, row, std::move(probed));
+        },
+        [this](uint64_t batch) { EndProbedBatch(batch); }, [this] { ShowProbing(false); });
 }
 
 bool TfrmMain::IsListed(const QString& name) const {
-    for (int row = 0; row < lvInput->rowCount(); ++row) {
-        const QTableWidgetItem* item = lvInput->item(row, 0);
-        if (item && item->text().compare(name, Qt::CaseInsensitive) == 0)
+    for (int row = 0; row < Queue_.Count(); ++row)
+        if (QString::fromStdString(Queue_.At(row).Record.FileName)
+                .compare(name, Qt::CaseInsensitive) == 0)
             return true;
-    }
     return false;
 }
 
-rInputStreamInfo* TfrmMain::RowRecord(int row) {
-    if (row < 0 || static_cast<size_t>(row) >= Records_.size())
+const rInputStreamInfo* TfrmMain::RowRecord(int row) const {
+    if (row < 0 || row >= Queue_.Count())
         return nullptr;
-    return Records_[static_cast<size_t>(row)].get();
+    return &Queue_.At(row).Record;
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -135,88 +139,97 @@ void TfrmMain::actAddExecute() {
     }
 }
 
+// Every new name gets its row at once, in the order given, saying it is being read; a name
+// listed already, or given twice, is skipped.
 void TfrmMain::AddFiles(const QStringList& names) {
-    // Rows are never removed while files are read, so a name listed now is still listed when
-    // its turn comes; names repeated within the batch are skipped as their turn comes.
-    QStringList unlisted;
-    for (const QString& name : names)
-        if (!IsListed(name))
-            unlisted << name;
-    Probes_->Add(unlisted);
-    ShowProbing(true);
+    std::vector<rQueueRow> rows;
+    std::set<QString> seen;
+    for (const QString& name : names) {
+        if (IsListed(name) || !seen.insert(name.toCaseFolded()).second)
+            continue;
+        rQueueRow& row = rows.emplace_back();
+        row.Record.FileName = name.toStdString();
+        row.Status = TFileStatus::fsReading;
+    }
+    ReadRows(Queue_.Append(std::move(rows)));
 }
 
-void TfrmMain::AddProbedFile(rProbedFile probed) {
-    // A name given twice: the first one listed takes the place.
-    if (RestoreProbedFile(probed) || IsListed(probed.Name))
+uint64_t TfrmMain::ReadRows(const std::vector<uint64_t>& rows) {
+    std::vector<TProbeQueue::TItem> items;
+    for (uint64_t id : rows)
+        items.emplace_back(id, FromStd(Queue_.Row(id)->Record.FileName));
+    const uint64_t batch = Probes_->Add(items);
+    ProbeErrors_[batch]; // the batch's unreadable names, none yet
+    if (!rows.empty())
+        panBack->hide();
+    ShowProbing(true);
+    return batch;
+}
+
+void TfrmMain::AddProbedFile(uint64_t batch, uint64_t row, rProbedFile probed) {
+    static const QFileIconProvider icons;
+    if (RestoreProbedFile(row, probed))
         return;
     if (!probed.Record) {
-        ProbeErrors_ += QStringLiteral("\r\n") + probed.Name;
+        ProbeErrors_[batch] += QStringLiteral("\r\n") + probed.Name;
+        Queue_.Remove(row);
         return;
     }
-    AddRow(std::move(probed));
-    panBack->hide();
+    ListModel_->SetIcon(row, icons.icon(probed.Info));
+    Queue_.Change(row, [&probed](rQueueRow& read) {
+        read.Record = std::move(*probed.Record);
+        read.DurationUs = probed.DurationUs;
+        read.SizeBytes = probed.Size;
+        read.Status = TFileStatus::fsWaiting;
+    });
 }
 
-void TfrmMain::EndProbedBatch() {
+void TfrmMain::EndProbedBatch(uint64_t batch) {
     // Taken first: a later batch's results arrive while the message is up.
-    const QString errors = std::exchange(ProbeErrors_, QString());
-    if (Restoring_.empty())
+    const QString errors = std::exchange(ProbeErrors_[batch], QString());
+    ProbeErrors_.erase(batch);
+    if (batch == RestoreBatch_)
         ReportRestoreGone();
     if (!errors.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
                     errors + QStringLiteral("\r\r") + QString::fromUtf8(kUnreadable),
                     QMessageBox::Ok, this)
             .exec();
-    if (lvInput->rowCount() > 0) {
+    if (Queue_.Count() > 0) {
         panBack->hide();
         if (!lvInput->selectionModel()->hasSelection())
-            SelectRow(lvInput->rowCount() - 1);
+            SelectRow(Queue_.Count() - 1);
     }
 }
 
 void TfrmMain::ShowProbing(bool probing) {
     if (probing) {
-        labFileName->setText(QStringLiteral("Reading files\u2026"));
+        if (!Converting())
+            labFileName->setText(QStringLiteral("Reading files\u2026"));
         lvInput->viewport()->setCursor(Qt::BusyCursor);
     } else {
-        labFileName->clear();
+        if (!Converting())
+            labFileName->clear();
         lvInput->viewport()->unsetCursor();
     }
-    actRemoveUpdate();
 }
 
 void TfrmMain::CancelProbing() {
     if (!Probing())
         return;
-    Probes_->Cancel();
+    Probes_->CancelAll();
     ProbeErrors_.clear();
     Restoring_.clear();
     RestoreGone_.clear();
     ShowProbing(false);
 }
 
-void TfrmMain::AddRow(rProbedFile probed) {
-    static const QFileIconProvider icons;
-    const QString name = FromStd(probed.Record->FileName);
-    const int row = lvInput->rowCount();
-    Records_.push_back(std::move(probed.Record));
-    Queue_.Append(probed.DurationUs >= 0 ? probed.DurationUs / 1000 : -1);
-    lvInput->insertRow(row);
-    auto* caption = new QTableWidgetItem(icons.icon(probed.Info), name);
-    lvInput->setItem(row, 0, caption);
-    lvInput->setItem(row, 1, new QTableWidgetItem(FormatDuration(probed.DurationUs / 1000000)));
-    auto* sizeItem =
-        new QTableWidgetItem(probed.Size >= 0 ? FormatFileSize(probed.Size) : QString());
-    sizeItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lvInput->setItem(row, 2, sizeItem);
-    lvInput->setItem(row, 3, new QTableWidgetItem(QString()));
-}
-
+// A row still being read stops being read; a converting one stops converting.
 void TfrmMain::DeleteRow(int row) {
-    lvInput->removeRow(row);
-    Records_.erase(Records_.begin() + row);
-    Queue_.Remove(row);
+    const uint64_t id = Queue_.At(row).Id;
+    Probes_->Cancel(id);
+    Restoring_.erase(id);
+    Runner_->Remove(id);
     LastDeleted_ = row;
 }
 
@@ -227,20 +240,25 @@ void TfrmMain::SelectRow(int row) {
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+std::vector<int> TfrmMain::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : lvInput->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void TfrmMain::actRemoveExecute() {
-    if (lvInput->rowCount() == 0)
+    if (Queue_.Count() == 0)
         return;
     QItemSelectionModel* selection = lvInput->selectionModel();
     if (!selection->hasSelection())
-        SelectRow(lvInput->rowCount() - 1);
-    QList<int> rows;
-    for (const QModelIndex& index : selection->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : rows)
-        DeleteRow(row);
+        SelectRow(Queue_.Count() - 1);
+    const std::vector<int> rows = SelectedRows();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        DeleteRow(*row);
 
-    const int count = lvInput->rowCount();
+    const int count = Queue_.Count();
     if (selection->hasSelection() || count == 0)
         return;
     int next = LastDeleted_;
@@ -252,27 +270,33 @@ void TfrmMain::actRemoveExecute() {
 }
 
 void TfrmMain::actRemoveAllExecute() {
-    for (int row = lvInput->rowCount() - 1; row >= 0; --row)
+    for (int row = Queue_.Count() - 1; row >= 0; --row)
         DeleteRow(row);
 }
 
+// The selected rows that are converted already (or failed, or were stopped) are converted
+// again by the next Convert, into a name of their own.
+void TfrmMain::actConvertAgainExecute() {
+    std::vector<uint64_t> ids;
+    for (int row : SelectedRows())
+        ids.push_back(Queue_.At(row).Id);
+    Runner_->ConvertAgain(ids);
+}
+
 int TfrmMain::ChosenRow() {
-    if (lvInput->rowCount() == 0)
+    if (Queue_.Count() == 0)
         return -1;
     if (!lvInput->selectionModel()->hasSelection())
         SelectRow(0);
-    int first = lvInput->rowCount();
-    for (const QModelIndex& index : lvInput->selectionModel()->selectedRows())
-        first = std::min(first, index.row());
-    return first;
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? 0 : rows.front();
 }
 
 void TfrmMain::actPreviewExecute() {
     const int row = ChosenRow();
     if (row < 0)
         return;
-    TfrmPreview frmPreview(FromStd(Records_[static_cast<size_t>(row)]->FileName),
-                           Setup_.LibraryFolder, this);
+    TfrmPreview frmPreview(FromStd(Queue_.At(row).Record.FileName), Setup_.LibraryFolder, this);
     frmPreview.exec();
 }
 

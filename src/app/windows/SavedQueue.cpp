@@ -1,15 +1,22 @@
-// The saved list: the window keeps its files with their trims, tags and statuses on disk
-// whenever they change, so that a run that ends without closing the window (a crash, a kill)
-// can be taken up again; the next start offers to restore them, and a normal close removes them.
+// The saved list: the window keeps its files with their trims, tags and statuses, and the
+// format, preset, naming and folder they are converted with, on disk whenever they change, so
+// that a run that ends without closing the window (a crash, a kill, a signal) can be taken up
+// again; the next start offers to restore them, and a normal close removes them.
 #include "windows/frmMain.h"
 
 #include "UnitConst.h"
+#include "list/InputListModel.h"
 
+#include <QComboBox>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFrame>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
+
+#include <functional>
 
 namespace cw {
 
@@ -21,11 +28,32 @@ constexpr const char* kRestoreQuestion =
 constexpr const char* kFilesGone =
     "These files are no longer there or can no longer be read, and were left out:";
 
+// Saves the list whenever a row settles (added, removed, read, started, ended, edited);
+// progress alone writes nothing.
+class TSaveOnChange : public TQueueModelObserver {
+public:
+    TSaveOnChange(TQueueModel& rows, std::function<void()> save)
+        : Rows_(rows), Save_(std::move(save)) {
+        Rows_.AddObserver(this);
+    }
+    ~TSaveOnChange() override { Rows_.RemoveObserver(this); }
+    void RowsInserted(int, int) override { Save_(); }
+    void RowRemoved(int) override { Save_(); }
+    void RowChanged(int, TRowChange change) override {
+        if (change == TRowChange::rcSettled)
+            Save_();
+    }
+
+private:
+    TQueueModel& Rows_;
+    std::function<void()> Save_;
+};
+
 } // namespace
 
 void TfrmMain::ConnectSavedQueue() {
     QueueStore_ = TQueueStore(Setup_.QueueFile);
-    Queue_.SetOnChange([this] { ScheduleQueueSave(); });
+    SaveOnChange_ = std::make_unique<TSaveOnChange>(Queue_, [this] { ScheduleQueueSave(); });
 }
 
 // Saved once the event loop comes round: one write for a whole add or removal, and the list
@@ -37,16 +65,27 @@ void TfrmMain::ScheduleQueueSave() {
     QMetaObject::invokeMethod(this, &TfrmMain::SaveQueue, Qt::QueuedConnection);
 }
 
+rSavedChoice TfrmMain::SavedChoice() const {
+    rSavedChoice choice;
+    choice.FormatIndex = cbFormats->currentIndex();
+    choice.PresetIndex = cbPresets->currentIndex();
+    choice.Naming = NameFormat_;
+    choice.Naming.OutputFolder = edtOutPath->text().toStdString();
+    return choice;
+}
+
 void TfrmMain::SaveQueue() {
     QueueSavePending_ = false;
     // While rows are being restored the file on disk still holds all of them.
     if (!KeepQueue_ || !Restoring_.empty())
         return;
-    std::vector<rSavedRow> rows;
-    const int count = std::min(static_cast<int>(Records_.size()), Queue_.Count());
-    for (int row = 0; row < count; ++row)
-        rows.push_back({*Records_[static_cast<size_t>(row)], Queue_.Row(row)});
-    QueueStore_.Save(rows); // a list that cannot be kept is no reason to stop converting
+    rSavedQueue saved;
+    saved.Choice = SavedChoice();
+    for (int row = 0; row < Queue_.Count(); ++row) {
+        const rQueueRow& file = Queue_.At(row);
+        saved.Rows.push_back({file.Record, file.Status, file.Message, file.OutputPath});
+    }
+    QueueStore_.Save(saved); // a list that cannot be kept is no reason to stop converting
 }
 
 // Called once the libraries are loaded, before any file is added.
@@ -54,54 +93,81 @@ void TfrmMain::OfferSavedQueue() {
     // Another window of the program runs on the same list: this one keeps none.
     if (!QueueStore_.Claim())
         return;
-    const std::vector<rSavedRow> rows = QueueStore_.Load();
+    const rSavedQueue saved = QueueStore_.Load();
     KeepQueue_ = true;
-    if (rows.empty())
+    if (saved.Rows.empty())
         return;
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle),
-                    QString::fromUtf8(kRestoreQuestion).arg(rows.size()),
+                    QString::fromUtf8(kRestoreQuestion).arg(saved.Rows.size()),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::Yes);
     if (box.exec() == QMessageBox::Yes)
-        RestoreRows(rows);
+        RestoreQueue(saved);
     else
         QueueStore_.Remove();
 }
 
-// The rows come back through the background reading that added files go through, in their
-// saved order. Files that are gone or can no longer be read as media are left out and named
-// once, when the last one has been read.
-void TfrmMain::RestoreRows(const std::vector<rSavedRow>& rows) {
-    QStringList names;
-    for (const rSavedRow& saved : rows) {
-        const QString name = QString::fromStdString(saved.Record.FileName);
-        if (Restoring_.emplace(name, saved).second)
-            names << name;
+// The rows come back at once, in their saved order, and are read again as added files are.
+// Files that are gone or can no longer be read as media are left out and named once, when
+// the last one has been read.
+void TfrmMain::RestoreQueue(const rSavedQueue& saved) {
+    RestoreChoice(saved.Choice);
+    std::vector<rQueueRow> rows;
+    std::vector<const rSavedRow*> sources;
+    for (const rSavedRow& row : saved.Rows) {
+        if (IsListed(QString::fromStdString(row.Record.FileName)))
+            continue;
+        rQueueRow& listed = rows.emplace_back();
+        listed.Record = row.Record;
+        listed.Status = TFileStatus::fsReading;
+        sources.push_back(&row);
     }
-    AddFiles(names);
+    const std::vector<uint64_t> ids = Queue_.Append(std::move(rows));
+    for (size_t i = 0; i < ids.size(); ++i)
+        Restoring_.emplace(ids[i], *sources[i]);
+    RestoreBatch_ = ReadRows(ids);
 }
 
-bool TfrmMain::RestoreProbedFile(rProbedFile& probed) {
-    auto saved = Restoring_.extract(probed.Name);
+// The format, preset, naming and folder the list was to be converted with.
+void TfrmMain::RestoreChoice(const rSavedChoice& choice) {
+    if (choice.FormatIndex < 0 || choice.FormatIndex >= cbFormats->count())
+        return;
+    cbFormats->setCurrentIndex(choice.FormatIndex); // sets the format's extension too
+    if (choice.PresetIndex >= 0 && choice.PresetIndex < cbPresets->count())
+        cbPresets->setCurrentIndex(choice.PresetIndex);
+    const std::string extension = NameFormat_.Extension;
+    NameFormat_ = choice.Naming;
+    NameFormat_.Extension = extension;
+    NameFormat_.Pattern = ReplaceExtension(NameFormat_.Pattern, extension);
+    edtOutPath->setText(QString::fromStdString(choice.Naming.OutputFolder));
+}
+
+bool TfrmMain::RestoreProbedFile(uint64_t row, rProbedFile& probed) {
+    auto saved = Restoring_.extract(row);
     if (saved.empty())
         return false;
-    if (IsListed(probed.Name))
-        return true;
     if (!probed.Record) {
         RestoreGone_ << probed.Name;
+        Queue_.Remove(row);
         return true;
     }
-    *probed.Record = saved.mapped().Record; // the trim and the tags as the user left them
-    AddRow(std::move(probed));
-    const int row = lvInput->rowCount() - 1;
-    Queue_.Restore(row, saved.mapped().State);
-    ShowQueueRow(row);
-    panBack->hide(); // the list shows behind a message naming the files left out
+    const rSavedRow& was = saved.mapped();
+    Queue_.Change(row, [&](rQueueRow& read) {
+        read.Record = was.Record; // the trim and the tags as the user left them
+        read.DurationUs = probed.DurationUs;
+        read.SizeBytes = probed.Size;
+        read.Status = was.Status;
+        read.Message = was.Message;
+        read.OutputPath = was.OutputPath;
+    });
+    ListModel_->SetIcon(row, QFileIconProvider().icon(probed.Info));
     return true;
 }
 
 void TfrmMain::ReportRestoreGone() {
     const QStringList gone = std::exchange(RestoreGone_, QStringList());
+    Restoring_.clear();
+    RestoreBatch_ = 0;
     if (!gone.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
                     QString::fromUtf8(kFilesGone) + QStringLiteral("\n") +
@@ -111,7 +177,11 @@ void TfrmMain::ReportRestoreGone() {
     ScheduleQueueSave(); // without the files left out
 }
 
+// Only a list this window took up is its to remove: one it never offered (the libraries
+// failed to load) stays for the next start.
 void TfrmMain::EndSavedQueue() {
+    if (!KeepQueue_)
+        return;
     KeepQueue_ = false;
     QueueStore_.Remove();
 }

@@ -1,5 +1,6 @@
 #include "windows/frmMain.h"
 
+#include "list/InputListModel.h"
 #include "queue/BatchNotice.h"
 #include "queue/CompletionSound.h"
 
@@ -52,10 +53,14 @@ TfrmMain::TfrmMain(rMainWindowSetup setup, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-    // Before any control goes: no probe result may reach the list any more.
+    // Before any control goes: no probe result and no conversion's report may reach the list
+    // any more. The conversions stop (their partial outputs removed) and are waited for.
     Probes_.reset();
-    // Tearing down the list resets its model; by then this window is half destroyed.
+    Runner_.reset();
+    // The list's view goes with the widgets, after the rows it shows.
     lvInput->model()->disconnect(this);
+    lvInput->setModel(nullptr);
+    ListModel_.reset();
 }
 
 std::unique_ptr<QSettings> TfrmMain::OpenSettings() const {
@@ -69,6 +74,10 @@ void TfrmMain::FormCreate() {
     setWindowTitle(QString::asprintf(kCaptionFormat, kAppVersion));
     bbAdd->setFocus();
 
+    ConnectConvertQueue(); // the list is the runner's before anyone else's
+    ConnectInputList();
+    ConnectSavedQueue();
+
     // The list's row count drives which actions make sense; with no rows only adding does.
     QAbstractItemModel* rows = lvInput->model();
     connect(rows, &QAbstractItemModel::rowsInserted, this, &TfrmMain::actRemoveUpdate);
@@ -76,9 +85,6 @@ void TfrmMain::FormCreate() {
     connect(rows, &QAbstractItemModel::modelReset, this, &TfrmMain::actRemoveUpdate);
     connect(actBrowse, &QAction::triggered, this, &TfrmMain::actBrowseExecute);
     connect(actSettings, &QAction::triggered, this, &TfrmMain::actSettingsExecute);
-    ConnectInputList();
-    ConnectConvertQueue();
-    ConnectSavedQueue();
 
     // The store is left alone when it cannot be opened: the folder stays empty and both
     // options stay off until the user sets them.
@@ -133,24 +139,22 @@ void TfrmMain::FormShow() {
 void TfrmMain::FormClose() {
     std::unique_ptr<QSettings> store = OpenSettings();
     WriteConfiguration(*store, {edtOutPath->text(), OpenFolder_, MusicPlay_, ConcurrentFiles_});
-    // A close while the queue runs waits for its end and comes back here then.
-    if (!Converting_)
-        EndSavedQueue();
 }
 
+// Files still being read hold nothing up: their rows can be removed (which stops their
+// reading), and Convert converts what is read and takes the others up as they come.
 void TfrmMain::actRemoveUpdate() {
-    const bool rows = lvInput->rowCount() > 0;
-    // While added files are read the rows already listed stay, and no run starts on a list
-    // that is still growing.
-    const bool settled = rows && !Probing();
-    actRemove->setEnabled(settled);
-    actRemoveAll->setEnabled(settled);
+    const bool rows = Queue_.Count() > 0;
+    actRemove->setEnabled(rows);
+    actRemoveAll->setEnabled(rows);
     actPreview->setEnabled(rows);
     actSettings->setEnabled(rows);
+    actConvertAgain->setEnabled(rows);
     actBrowse->setEnabled(rows);
     cbFormats->setEnabled(rows);
     cbPresets->setEnabled(rows);
-    bbConvert->setEnabled(settled);
+    if (!Converting())
+        bbConvert->setEnabled(rows);
 }
 
 void TfrmMain::actBrowseExecute() {
@@ -172,9 +176,11 @@ void TfrmMain::actBrowseExecute() {
 // page it closed on.
 void TfrmMain::actSettingsExecute() {
     const int row = ChosenRow();
-    if (row < 0)
+    // A file still being read has no settings yet: reading it fills in its tags.
+    if (row < 0 || Queue_.At(row).Status == TFileStatus::fsReading)
         return;
-    rInputStreamInfo& record = *Records_[static_cast<size_t>(row)];
+    const uint64_t id = Queue_.At(row).Id;
+    rInputStreamInfo record = Queue_.At(row).Record;
     TfrmSettings frmSettings({SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record,
                               Setup_.LibraryFolder, ConcurrentFiles_},
                              this);
@@ -187,21 +193,18 @@ void TfrmMain::actSettingsExecute() {
     ConcurrentFiles_ = frmSettings.ConcurrentFiles();
     frmSettings.TakeNaming(NameFormat_);
     frmSettings.TakeFileSettings(record);
-    ScheduleQueueSave(); // the file's trim and tags may have changed
+    // The row may have gone while the dialog was up (its file turned out unreadable).
+    Queue_.Change(id, [&record](rQueueRow& changed) { changed.Record = record; });
+    ScheduleQueueSave(); // the naming may have changed too
 }
 
 // Only a batch long enough for the user to have turned to something else is announced, and
 // only while the window is not the one looked at.
-void TfrmMain::NoticeBatchEnd(int firstRow) {
-    if (BatchClock_.elapsed() < Setup_.NoticeAfterMs || isActiveWindow())
+void TfrmMain::NoticeBatchEnd(const rRunSummary& summary) {
+    if (BatchClock_.elapsed() < Setup_.NoticeAfterMs || isActiveWindow() || EndSignal_ != 0)
         return;
-    int converted = 0;
-    int failed = 0;
-    for (int row = firstRow; row < Queue_.Count(); ++row) {
-        converted += Queue_.Row(row).Status == TFileStatus::fsDone;
-        failed += Queue_.Row(row).Status == TFileStatus::fsFailed;
-    }
-    Notice_->Show(QStringLiteral("Conversion finished"), BatchNoticeText(converted, failed),
+    Notice_->Show(QStringLiteral("Conversion finished"),
+                  BatchNoticeText(summary.Converted, summary.Failed),
                   [this] { OpenOutputFolder(); });
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "list/ProbeQueue.h"
-#include "queue/QueueState.h"
 #include "queue/QueueStore.h"
 
 #include "converter/Ravelin.h"
 #include "job/JobBuilder.h"
-#include "job/QueueEstimate.h"
 #include "job/OutputNaming.h"
+#include "job/QueueModel.h"
+#include "job/QueueRunner.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,11 +33,14 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSettings;
-class QTableWidget;
+class QTableView;
 class QToolBar;
 class QToolButton;
 
 namespace cw {
+
+class TInputListModel;
+class TQueueView;
 
 // Where the main window keeps its settings and finds its libraries. The defaults are the
 // user's store and the program's Dll folder; tests point both elsewhere.
@@ -58,6 +62,9 @@ struct rMainWindowSetup {
     qint64 NoticeAfterMs = 60000;
     // The D-Bus address of the bus whose notification service is asked; empty: the session bus.
     QString NotificationBus;
+    // Ends the program with a status, after a termination signal; empty: the application's
+    // event loop ends (QApplication::exit).
+    std::function<void(int status)> Exit;
 };
 
 class TBatchNotice;
@@ -77,24 +84,31 @@ public:
     // How many completion sounds have played since the window opened.
     int SoundsPlayed() const { return SoundsPlayed_.load(); }
 
-    // The input list (InputList.cpp).
+    // The input list (InputList.cpp): one row of the queue model per file.
+    const TQueueModel& QueueModel() const { return Queue_; }
+    TQueueModel& QueueModel() { return Queue_; }
     // True when a row's file name equals name, letter case ignored.
     bool IsListed(const QString& name) const;
-    // The settings of the file in row, owned by the row; none outside the list.
-    rInputStreamInfo* RowRecord(int row);
+    // The settings of the file in row; none outside the list. Valid until the list changes.
+    const rInputStreamInfo* RowRecord(int row) const;
     // Adds the files as the Add action does with the names the user picked. Returns at once:
-    // the files are read off the GUI thread and become rows in the order given as their
-    // reading finishes; unreadable ones are reported in one message at the end.
+    // each file gets a row in the order given, which says it is being read until its reading
+    // is over; unreadable ones leave the list and are named in one message at the end.
     void AddFiles(const QStringList& names);
-    // True while added files are still being read (rows may still arrive, the message of
-    // unreadable files may still come). Removing rows and converting wait until it is false.
+    // True while added files are still being read (rows may still change or go, the message
+    // of unreadable files may still come).
     bool Probing() const { return Probes_ && Probes_->Busy(); }
     // Adds the local files among urls as a drop of them on the window does.
     void AddDroppedUrls(const QList<QUrl>& urls);
 
     // The conversion queue (ConvertQueue.cpp).
-    bool Converting() const { return Converting_; }
-    const TConvertQueueState& QueueState() const { return Queue_; }
+    TQueueState QueueState() const { return Runner_->State(); }
+    bool Converting() const { return QueueState() != TQueueState::qsIdle; }
+    // What a termination signal does (SIGTERM, SIGINT, SIGHUP): the settings are saved and
+    // the list is kept for the next start; running conversions stop at once (their partial
+    // outputs removed) and stay in the list to be converted again; then the program ends
+    // with 128 + signal.
+    void EndOnSignal(int signal);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,15 +147,18 @@ private:
     void actRemoveExecute();
     void actRemoveAllExecute();
     void actPreviewExecute();
+    void actConvertAgainExecute();
     // The row the preview and the settings work on: the first selected one, row 0 when
     // none is selected (it is selected then); -1 for an empty list.
     int ChosenRow();
-    void AddProbedFile(rProbedFile probed);
-    void EndProbedBatch();
+    std::vector<int> SelectedRows() const;
+    // Reads the rows' files as one batch; its number.
+    uint64_t ReadRows(const std::vector<uint64_t>& rows);
+    void AddProbedFile(uint64_t batch, uint64_t row, rProbedFile probed);
+    void EndProbedBatch(uint64_t batch);
     void ShowProbing(bool probing);
     // Drops the files still being read, without a message (the window closes).
     void CancelProbing();
-    void AddRow(rProbedFile probed);
     void DeleteRow(int row);
     void SelectRow(int row);
 
@@ -150,44 +167,27 @@ private:
     void ScheduleQueueSave();
     void SaveQueue();
     void OfferSavedQueue();
-    void RestoreRows(const std::vector<rSavedRow>& rows);
+    void RestoreQueue(const rSavedQueue& saved);
+    void RestoreChoice(const rSavedChoice& choice);
+    rSavedChoice SavedChoice() const;
     // Gives a file being restored its saved row back, or leaves it out; false when the file
     // is not one being restored.
-    bool RestoreProbedFile(rProbedFile& probed);
+    bool RestoreProbedFile(uint64_t row, rProbedFile& probed);
     void ReportRestoreGone();
     void EndSavedQueue();
 
     // ConvertQueue.cpp
     void ConnectConvertQueue();
-    void bbConvertClick();
-    void bbPauseClick();
+    void StartQueue();
     void SetBusy(bool busy);
-    void RunQueue();
-    void RunRowsInTurn(int first);
-    bool StartRow(int row);
-    enum class TRowTask { rtAdded, rtRefused, rtFault };
-    TRowTask AddRowTask(int row);
-    int TaskRow(int32_t index) const;
-    // ConvertTogether.cpp: several files at the same time.
-    void RunRowsTogether(int first);
-    void ShowConvertingCount();
-    void ShowRunProgress(int32_t index, int32_t currentMs, int32_t totalMs);
+    void QueueEnded(const rRunSummary& summary);
     rJobChoice JobChoice() const;
-    bool PreflightQueue(int first);
-    void BeginEstimate(int first);
-    void UpdateTimeLeft();
-    void ShowTimeLeft(const QString& text);
-    size_t EstimateIndex(int row) const;
-    TRowTask RefuseRow(int row, const QString& message);
-    void ReportFault(int row, const std::exception& fault);
-    void ShowQueueRow(int row);
-    void WaitForQueue();
+    bool PreflightQueue();
     void OpenOutputFolder();
-    // Announces the batch that started at firstRow when it was long and the window is not
-    // being looked at (frmMain.cpp).
-    void NoticeBatchEnd(int firstRow);
-    void RavelinProgress(int32_t index, int32_t currentMs, int32_t totalMs);
-    void RavelinTerminate(int32_t index, bool finished, bool failed, const std::string& message);
+    void EndAfterSignal();
+    // Announces the batch that ended when it was long and the window is not being looked at
+    // (frmMain.cpp).
+    void NoticeBatchEnd(const rRunSummary& summary);
 
     rMainWindowSetup Setup_;
     TRavelin Ravelin;
@@ -198,38 +198,39 @@ private:
     bool Shown_ = false;      // the libraries are loaded on the first show only
     int SettingsPage_ = 0;    // the settings page shown when the dialog last closed
 
-    // One record per list row, in row order; rows are only ever added and removed here.
-    std::vector<std::unique_ptr<rInputStreamInfo>> Records_;
-    QStringList Dropped_; // the names of a drop while it is being added
+    // The list: its rows, read from disk as they are added, converted by the runner.
+    // Declared before everything that observes it, so that it goes last.
+    TQueueModel Queue_;
+    std::unique_ptr<TQueueRunner> Runner_;
+    std::unique_ptr<TInputListModel> ListModel_;
+    TQueueView* QueueView_ = nullptr; // owned by this window
+    QStringList Dropped_;             // the names of a drop while it is being added
     bool DroppedFlag_ = false;
-    int LastDeleted_ = -1;                // index of the row deleted last
-    std::unique_ptr<TProbeQueue> Probes_; // reads added files; made with the list's actions
-    QString ProbeErrors_;                 // the unreadable names of the batch being delivered
+    int LastDeleted_ = -1;                    // index of the row deleted last
+    std::unique_ptr<TProbeQueue> Probes_;     // reads added files; made with the list's actions
+    std::map<uint64_t, QString> ProbeErrors_; // by batch: the unreadable names being read
 
-    // Queue state, all on the GUI thread: the component's events are handed over to it.
-    TConvertQueueState Queue_; // one status per list row
-    bool Converting_ = false;
-    bool AllDone_ = false;
-    bool Stopped_ = true;
-    bool CloseAfterQueue_ = false;  // the window was closed while the queue ran
-    std::vector<int> TaskRows_;     // the list row of each task of the current run
-    std::vector<int> TaskPercents_; // ConvertTogether.cpp: each task's share done, in %
-    TQueueEstimate Estimate_;       // the time left of the rows from EstimateFirstRow_ on
-    int EstimateFirstRow_ = 0;
-    QElapsedTimer BatchClock_; // started with each run of the queue
+    // Queue state, all on the GUI thread.
+    bool CloseAfterQueue_ = false; // the window was closed while the queue ran
+    int EndSignal_ = 0;            // the termination signal being handled, or 0
+    bool EndedBySignal_ = false;   // the list is saved and the program is ending
+    QElapsedTimer BatchClock_;     // started with each run of the queue
     TBatchNotice* Notice_ = nullptr;
 
     // The saved list, on the GUI thread: kept from the libraries' load (once a saved list has
     // been restored or declined) until the window closes normally.
     TQueueStore QueueStore_;
+    std::unique_ptr<TQueueModelObserver> SaveOnChange_; // schedules a save on every change
     bool KeepQueue_ = false;
     bool QueueSavePending_ = false; // a save is queued on the event loop
-    // The saved rows being read back, by file name, and the names of those left out.
-    std::map<QString, rSavedRow> Restoring_;
+    // The saved rows being read back, by row id, the batch they are read in, and the names
+    // of those left out.
+    std::map<uint64_t, rSavedRow> Restoring_;
+    uint64_t RestoreBatch_ = 0;
     QStringList RestoreGone_;
-    // Read by the notification threads, which play the completion sound.
+    // Read by the conversions' threads, which play the completion sound.
     std::atomic<bool> SoundOn_{false};
-    std::atomic<int> SoundsPlayed_{0}; // written on notification threads
+    std::atomic<int> SoundsPlayed_{0};
 
     // Controls, owned by their Qt parents.
     QToolBar* tbMenu = nullptr;
@@ -237,7 +238,7 @@ private:
     QMenu* pmContact = nullptr;
     QFrame* panInput = nullptr;
     QFrame* panFront = nullptr;
-    QTableWidget* lvInput = nullptr;
+    QTableView* lvInput = nullptr;
     QFrame* panBack = nullptr;
     QPushButton* bbAdd = nullptr;
     QPushButton* bbRemove = nullptr;
@@ -261,6 +262,7 @@ private:
     QAction* actPreview = nullptr;
     QAction* actSettings = nullptr;
     QAction* actBrowse = nullptr;
+    QAction* actConvertAgain = nullptr;
     QMenu* pmInput = nullptr;
 };
 

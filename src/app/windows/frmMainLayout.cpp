@@ -3,6 +3,7 @@
 #include "windows/frmMain.h"
 
 #include "UnitConst.h"
+#include "list/InputListModel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,7 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -81,6 +82,7 @@ void TfrmMain::CreateActions() {
     actPreview = CreateAction(this, "actPreview", "Preview");
     actSettings = CreateAction(this, "actSettings", "Settings...");
     actBrowse = CreateAction(this, "actBrowse", "Browse...");
+    actConvertAgain = CreateAction(this, "actConvertAgain", "Convert Again");
 
     pmInput = new QMenu(this);
     pmInput->setObjectName(QStringLiteral("pmInput"));
@@ -94,6 +96,7 @@ void TfrmMain::CreateActions() {
     pmInput->addSeparator();
     pmInput->addAction(actBrowse);
     pmInput->addSeparator();
+    pmInput->addAction(actConvertAgain);
 }
 
 void TfrmMain::CreateContactMenu() {
@@ -130,17 +133,12 @@ void TfrmMain::CreateInputList() {
 
     panFront = Create<QFrame>(panInput, "panFront", 0, 0, 682, 312);
 
-    lvInput = Create<QTableWidget>(panFront, "lvInput", 0, 0, 682, 278);
-    lvInput->setColumnCount(4);
-    const char* captions[] = {"Input File", "Total Time", "File Size", "Progress"};
+    lvInput = Create<QTableView>(panFront, "lvInput", 0, 0, 682, 278);
+    ListModel_ = std::make_unique<TInputListModel>(Queue_);
+    lvInput->setModel(ListModel_.get());
     const int widths[] = {460, 70, 70, 75};
-    for (int column = 0; column < 4; ++column) {
-        auto* header = new QTableWidgetItem(QString::fromUtf8(captions[column]));
-        // The size column is read by its digits' places.
-        header->setTextAlignment((column == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        lvInput->setHorizontalHeaderItem(column, header);
+    for (int column = 0; column < 4; ++column)
         lvInput->setColumnWidth(column, widths[column]);
-    }
     lvInput->verticalHeader()->hide();
     lvInput->verticalHeader()->setDefaultSectionSize(20);
     lvInput->horizontalHeader()->setHighlightSections(false);

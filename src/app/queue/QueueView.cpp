@@ -1,0 +1,171 @@
+#include "queue/QueueView.h"
+
+#include "queue/ConvertProgress.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace cw {
+
+namespace {
+
+const char* const kTag = "Tag"; // the buttons' mode: 0 idle/running, 1 converting/paused
+
+QString FileNameOf(const rQueueRow& row) {
+    return QFileInfo(QString::fromStdString(row.Record.FileName)).fileName();
+}
+
+} // namespace
+
+QString ConvertingLine(const QStringList& fileNames, bool paused) {
+    if (fileNames.isEmpty())
+        return paused ? QStringLiteral("Paused.") : QString();
+    if (fileNames.size() == 1)
+        return fileNames.front() + (paused ? QStringLiteral(" file is paused.")
+                                           : QStringLiteral(" file is being converted."));
+    const QString names = fileNames.mid(0, fileNames.size() - 1).join(QStringLiteral(", ")) +
+                          QStringLiteral(" and ") + fileNames.back();
+    return names +
+           (paused ? QStringLiteral(" are paused.") : QStringLiteral(" are being converted."));
+}
+
+QString TimeLeftLine(const TQueueRunner& runner) {
+    if (runner.State() == TQueueState::qsPaused) {
+        const auto left = runner.PausedTimeLeft();
+        if (!left)
+            return QStringLiteral("paused");
+        // Only the length is known: the end moves for as long as the pause lasts.
+        const std::string text = QueueTimeText(*left, {});
+        return QStringLiteral("paused, ") +
+               QString::fromStdString(text.substr(0, text.find(", done at")));
+    }
+    const auto left = runner.TimeLeft();
+    if (!left)
+        return QString();
+    const QDateTime finish = QDateTime::currentDateTime().addSecs(left->count());
+    std::tm clock{};
+    clock.tm_hour = finish.time().hour();
+    clock.tm_min = finish.time().minute();
+    return QString::fromStdString(QueueTimeText(*left, clock));
+}
+
+TQueueView::TQueueView(const TQueueModel& rows, TQueueRunner& runner, rControls controls,
+                       QObject* parent)
+    : QObject(parent), Rows_(rows), Runner_(runner), Controls_(controls) {
+    QObject::connect(Controls_.Convert, &QPushButton::clicked, this, [this] { ConvertClicked(); });
+    QObject::connect(Controls_.Pause, &QPushButton::clicked, this, [this] { PauseClicked(); });
+    rQueueEvents events;
+    events.StateChanged = [this](TQueueState state) { StateChanged(state); };
+    events.FileStarted = [this](uint64_t) { ShowProgress(); };
+    events.FileProgressed = [this](uint64_t, const rSlotProgress&) { ShowProgress(); };
+    events.FileEnded = [this](uint64_t) { ShowProgress(); };
+    events.RunEnded = [this](const rRunSummary& summary) {
+        if (OnRunEnded)
+            OnRunEnded(summary);
+    };
+    Runner_.SetEvents(std::move(events));
+    ShowButtons(Runner_.State());
+}
+
+void TQueueView::ConvertClicked() {
+    switch (Runner_.State()) {
+    case TQueueState::qsIdle:
+        if (OnConvert)
+            OnConvert();
+        break;
+    case TQueueState::qsRunning:
+    case TQueueState::qsPaused:
+        Runner_.Stop();
+        break;
+    case TQueueState::qsStopping:
+        break; // a click that came while the button said so
+    }
+}
+
+void TQueueView::PauseClicked() {
+    if (Runner_.State() == TQueueState::qsRunning)
+        Runner_.Pause();
+    else if (Runner_.State() == TQueueState::qsPaused)
+        Runner_.Resume();
+}
+
+void TQueueView::StateChanged(TQueueState state) {
+    ShowButtons(state);
+    const bool busy = state != TQueueState::qsIdle;
+    if (busy)
+        ShowProgress();
+    if (busy != Busy_) {
+        Busy_ = busy;
+        if (!busy) {
+            Controls_.FileName->clear();
+            ShowTimeLeft(QString());
+            Controls_.Progress->setValue(0);
+        }
+        if (OnBusyChanged)
+            OnBusyChanged(busy);
+    }
+}
+
+// Convert becomes Stop while the queue runs; while it stops, the button says so and takes no
+// click. Pause shows whether the run is paused.
+void TQueueView::ShowButtons(TQueueState state) {
+    QPushButton* convert = Controls_.Convert;
+    QPushButton* pause = Controls_.Pause;
+    const bool idle = state == TQueueState::qsIdle;
+    const bool stopping = state == TQueueState::qsStopping;
+    convert->setText(idle       ? QStringLiteral("Convert")
+                     : stopping ? QStringLiteral("Stopping...")
+                                : QStringLiteral("Stop"));
+    convert->setProperty(kTag, idle ? 0 : 1);
+    if (stopping)
+        convert->setEnabled(false);
+    else if (!idle)
+        convert->setEnabled(true);
+    const bool paused = state == TQueueState::qsPaused;
+    pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    pause->setProperty(kTag, paused ? 1 : 0);
+    pause->setEnabled(!stopping);
+    pause->setVisible(!idle);
+}
+
+// One file at a time: the bar is the file's percentage and the line names it, as ever. With
+// several, the bar is the run's media converted over all of it and the line names them all.
+void TQueueView::ShowProgress() {
+    if (Runner_.State() == TQueueState::qsIdle)
+        return;
+    QStringList names;
+    const rQueueRow* single = nullptr;
+    for (uint64_t id : Runner_.ConvertingRows())
+        if (const rQueueRow* row = Rows_.Row(id)) {
+            names << FileNameOf(*row);
+            single = row;
+        }
+    const bool paused = Runner_.State() == TQueueState::qsPaused;
+    Controls_.FileName->setText(ConvertingLine(names, paused));
+    if (Runner_.Concurrency() > 1)
+        Controls_.Progress->setValue(static_cast<int>(std::floor(Runner_.DoneFraction() * 100)));
+    else if (single != nullptr)
+        Controls_.Progress->setValue(
+            single->Progressed ? ProgressPosition(single->DoneMs, single->TotalMs) : 0);
+    ShowTimeLeft(TimeLeftLine(Runner_));
+}
+
+// The time left shares the line under the progress bar with the file's name, which gives
+// it room while it shows.
+void TQueueView::ShowTimeLeft(const QString& text) {
+    QLabel* timeLeft = Controls_.TimeLeft;
+    QLabel* fileName = Controls_.FileName;
+    if (timeLeft->text() == text && timeLeft->isHidden() == text.isEmpty())
+        return;
+    timeLeft->setText(text);
+    timeLeft->setVisible(!text.isEmpty());
+    fileName->resize(text.isEmpty() ? Controls_.FileNameWidth : timeLeft->x() - fileName->x(),
+                     fileName->height());
+}
+
+} // namespace cw
