@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string>
 
-// The conversion of every file of the command line through the converter component, with
-// the window's formats, presets and naming.
+// The conversion of every file of the command line through the queue runner the window
+// converts its list with, and with the window's formats, presets and naming.
 namespace cw::cli {
 
-// Converts options.Files into outputFolder (which need not exist yet). The component's
-// libraries must be loaded. Returns the exit status: 0 when every file converted, 1 when any
-// failed, 128 + the signal when interrupted (the running conversions are stopped and their
-// partial outputs removed).
+// Converts options.Files into outputFolder (which need not exist yet), up to options.Jobs at
+// once, each file starting as soon as another ends. The converter's libraries must be loaded.
+// Returns the exit status: 0 when every file converted, 1 when any failed, 128 + the signal when
+// interrupted (the running conversions are stopped and their partial outputs removed).
 int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
                  TProgressPrinter& printer);
 

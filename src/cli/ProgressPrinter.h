@@ -28,7 +28,7 @@ std::string FormatProgressLine(const std::string& name, const rProgressSample& s
 // "hh:mm:ss" of a millisecond count (negative counts as 0).
 std::string FormatClock(int64_t milliseconds);
 
-// Thread-safe: progress arrives on worker threads, results on terminate threads.
+// Thread-safe, although the conversion run calls it from the main thread only.
 class TProgressPrinter {
 public:
     TProgressPrinter(std::FILE* out, bool terminal, bool quiet);

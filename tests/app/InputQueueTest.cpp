@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -590,9 +591,10 @@ TEST_F(InputQueue, ConvertRefusesAnOutputFolderThatCannotBeMade) {
     EXPECT_EQ(Find<QPushButton>(*frm, "bbConvert")->text(), QStringLiteral("Convert"));
 }
 
-// Impatient clicks on the one Convert/Stop button, 1 ms apart, at every point of a queue: a
-// Convert while the queue stops is refused (the button says so), and once the window is idle
-// no file converts behind it, no finished output is gone and nothing unfinished is left.
+// Impatient clicks on the one Convert/Stop button, 1 ms apart: a Convert while the queue
+// stops is refused (the button says so), and the second click of a double click never undoes
+// the first. Once the window is idle no file converts behind it, no finished output is gone
+// and nothing unfinished is left.
 TEST_F(InputQueue, ImpatientClicksNeverLeaveAFileConvertingBehindAnIdleWindow) {
     Setup.ExtraInputOptions = "re=1";
     auto frm = ShownWindow();
@@ -602,14 +604,15 @@ TEST_F(InputQueue, ImpatientClicksNeverLeaveAFileConvertingBehindAnIdleWindow) {
     auto* bbConvert = Find<QPushButton>(*frm, "bbConvert");
     struct Case {
         const char* Label;
-        int WhenRow; // the clicks come at this row's first progress; -1: right after Convert
-        int Clicks;  // 1 ms apart
-    } cases[] = {{"Stop then Convert mid-file", 1, 2},
-                 {"Stop, Convert and Stop mid-file", 1, 3},
-                 {"Convert then Stop at once, while the file is being opened", -1, 1}};
+        bool WhileConverting; // the clicks come at the long file's first progress, else idle
+        int Clicks;
+        const char* LaterCaption; // what the button said as each later click came
+    } cases[] = {{"a double click on Stop", true, 2, "Stopping..."},
+                 {"three clicks on Stop", true, 3, "Stopping..."},
+                 {"a double click on Convert", false, 2, "Stop"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
-        QStringList captions; // the button's caption as each later click came
+        QStringList captions;
         // Clicks 1 ms apart reach the window one after the other, with no report of the
         // conversions handled between them, as a double click's do.
         auto clicks = [&, count = c.Clicks] {
@@ -621,14 +624,21 @@ TEST_F(InputQueue, ImpatientClicksNeverLeaveAFileConvertingBehindAnIdleWindow) {
                 bbConvert->click();
             }
         };
-        if (c.WhenRow >= 0)
-            OnFirstProgress(*frm, c.WhenRow, clicks);
-        bbConvert->click();
-        if (c.WhenRow < 0)
+        if (c.WhileConverting) {
+            OnFirstProgress(*frm, 1, clicks);
+            bbConvert->click();
+        } else {
             clicks();
+            EXPECT_EQ(frm->QueueState(), TQueueState::qsRunning) << "started, and not stopped";
+            // A Stop well after the double click is a Stop.
+            OnFirstProgress(*frm, 1, [&] {
+                test::ServeEventsFor(QApplication::doubleClickInterval());
+                bbConvert->click();
+            });
+        }
         test::WaitFor([&] { return !frm->Converting() && captions.size() == c.Clicks - 1; });
         for (const QString& caption : captions)
-            EXPECT_EQ(caption, QStringLiteral("Stopping...")) << "the click is refused";
+            EXPECT_EQ(caption, QString::fromUtf8(c.LaterCaption));
         // Idle for good: no late report of the stopped run starts anything.
         test::ServeEventsFor(300);
         EXPECT_FALSE(frm->Converting());

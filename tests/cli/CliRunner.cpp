@@ -75,7 +75,10 @@ bool rCliResult::Crashed() const {
         if (Err.find(mark) != std::string::npos)
             return true;
     }
-    return Signal != 0 || ExitCode < 0 || (ExitCode > 2 && ExitCode != 130);
+    // 128 + the signal: the programs' own ending after SIGINT, SIGTERM or SIGHUP.
+    const bool endedBySignal =
+        ExitCode == 128 + SIGINT || ExitCode == 128 + SIGTERM || ExitCode == 128 + SIGHUP;
+    return Signal != 0 || ExitCode < 0 || (ExitCode > 2 && !endedBySignal);
 }
 
 TCliProcess::TCliProcess(const rCliRun& run)

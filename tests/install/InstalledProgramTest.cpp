@@ -118,7 +118,7 @@ TEST_F(InstalledTree, CliConvertsThroughItsOwnDllFolder) {
 }
 
 // The window loads its libraries from the installed Dll/ folder once shown; SIGTERM then
-// closes it as its close button does, which saves the settings.
+// ends it with the settings saved, as its close button does, and the status 128 + SIGTERM.
 TEST_F(InstalledTree, WindowStartsOffscreenAndClosesOnSigterm) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // Qt and SDL keep per-thread data to the end in a program that is not a test; the window
@@ -142,7 +142,7 @@ TEST_F(InstalledTree, WindowStartsOffscreenAndClosesOnSigterm) {
     kill(window.Pid(), SIGTERM);
     const rCliResult result = window.Wait(60);
     EXPECT_EQ(result.Signal, 0) << result.Err;
-    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.ExitCode, 128 + SIGTERM) << result.Err;
     EXPECT_FALSE(result.Crashed()) << result.Err;
     EXPECT_TRUE(fs::is_regular_file(Scratch("config/Tessaly/Clipwright.conf")));
 }

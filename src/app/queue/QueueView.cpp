@@ -2,6 +2,7 @@
 
 #include "queue/ConvertProgress.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
@@ -72,14 +73,27 @@ TQueueView::TQueueView(const TQueueModel& rows, TQueueRunner& runner, rControls 
     ShowButtons(Runner_.State());
 }
 
+// The button both starts and stops, so the second click of a double click would undo the
+// first: a click that would turn back what the one before did is taken as part of it when it
+// comes within the desktop's double-click interval.
 void TQueueView::ConvertClicked() {
+    const bool undoesLast =
+        LastClick_.isValid() && LastClick_.elapsed() < QApplication::doubleClickInterval();
     switch (Runner_.State()) {
     case TQueueState::qsIdle:
+        if (undoesLast && LastClickStopped_)
+            return;
+        LastClick_.start();
+        LastClickStopped_ = false;
         if (OnConvert)
             OnConvert();
         break;
     case TQueueState::qsRunning:
     case TQueueState::qsPaused:
+        if (undoesLast && !LastClickStopped_)
+            return;
+        LastClick_.start();
+        LastClickStopped_ = true;
         Runner_.Stop();
         break;
     case TQueueState::qsStopping:
@@ -145,14 +159,23 @@ void TQueueView::ShowProgress() {
             names << FileNameOf(*row);
             single = row;
         }
-    const bool paused = Runner_.State() == TQueueState::qsPaused;
-    Controls_.FileName->setText(ConvertingLine(names, paused));
     if (Runner_.Concurrency() > 1)
         Controls_.Progress->setValue(static_cast<int>(std::floor(Runner_.DoneFraction() * 100)));
     else if (single != nullptr)
         Controls_.Progress->setValue(
             single->Progressed ? ProgressPosition(single->DoneMs, single->TotalMs) : 0);
     ShowTimeLeft(TimeLeftLine(Runner_));
+    ShowFileLine(ConvertingLine(names, Runner_.State() == TQueueState::qsPaused));
+}
+
+// A line longer than its room (long names, many files at once) loses its middle; the whole
+// of it is in the tooltip.
+void TQueueView::ShowFileLine(const QString& text) {
+    QLabel* label = Controls_.FileName;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
+    if (label->text() != shown)
+        label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 // The time left shares the line under the progress bar with the file's name, which gives

@@ -3,6 +3,7 @@
 #include "job/QueueModel.h"
 #include "job/QueueRunner.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,11 +57,14 @@ private:
     void ShowButtons(TQueueState state);
     void ShowProgress();
     void ShowTimeLeft(const QString& text);
+    void ShowFileLine(const QString& text);
 
     const TQueueModel& Rows_;
     TQueueRunner& Runner_;
     rControls Controls_;
     bool Busy_ = false;
+    QElapsedTimer LastClick_;       // since the last click that started or stopped the queue
+    bool LastClickStopped_ = false; // that click was a Stop
 };
 
 } // namespace cw

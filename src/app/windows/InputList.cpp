@@ -171,7 +171,7 @@ void TfrmMain::AddProbedFile(uint64_t batch, uint64_t row, rProbedFile probed) {
     if (RestoreProbedFile(row, probed))
         return;
     if (!probed.Record) {
-        ProbeErrors_[batch] += QStringLiteral("\r\n") + probed.Name;
+        ProbeErrors_[batch][row] = probed.Name;
         Queue_.Remove(row);
         return;
     }
@@ -186,7 +186,9 @@ void TfrmMain::AddProbedFile(uint64_t batch, uint64_t row, rProbedFile probed) {
 
 void TfrmMain::EndProbedBatch(uint64_t batch) {
     // Taken first: a later batch's results arrive while the message is up.
-    const QString errors = std::exchange(ProbeErrors_[batch], QString());
+    QString errors;
+    for (const auto& [row, name] : ProbeErrors_[batch])
+        errors += QStringLiteral("\r\n") + name;
     ProbeErrors_.erase(batch);
     if (batch == RestoreBatch_)
         ReportRestoreGone();

@@ -206,9 +206,10 @@ private:
     TQueueView* QueueView_ = nullptr; // owned by this window
     QStringList Dropped_;             // the names of a drop while it is being added
     bool DroppedFlag_ = false;
-    int LastDeleted_ = -1;                    // index of the row deleted last
-    std::unique_ptr<TProbeQueue> Probes_;     // reads added files; made with the list's actions
-    std::map<uint64_t, QString> ProbeErrors_; // by batch: the unreadable names being read
+    int LastDeleted_ = -1;                // index of the row deleted last
+    std::unique_ptr<TProbeQueue> Probes_; // reads added files; made with the list's actions
+    // By batch: the unreadable names found so far, by row id (so in the order given).
+    std::map<uint64_t, std::map<uint64_t, QString>> ProbeErrors_;
 
     // Queue state, all on the GUI thread.
     bool CloseAfterQueue_ = false; // the window was closed while the queue ran

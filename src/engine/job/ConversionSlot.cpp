@@ -103,8 +103,9 @@ void FollowOwner(TRavelin& ravelin, rSlotShared& shared, bool paused) {
         });
         if (shared.ConversionEnded)
             return;
+        const bool stop = shared.StopAsked && !stopped; // decided under the lock
         lock.unlock();
-        if (shared.StopAsked && !stopped) {
+        if (stop) {
             stopped = true;
             ravelin.Stop(true); // also wakes a paused task
         } else {

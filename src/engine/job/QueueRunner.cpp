@@ -352,8 +352,8 @@ void TQueueRunner::EndRow(uint64_t row, TFileStatus status, const std::string& m
     const bool listed = Model_.Change(row, [&](rQueueRow& changed) {
         changed.Status = status;
         changed.Message = message;
-        if (status == TFileStatus::fsDone)
-            changed.OutputPath = outputPath;
+        // A failed or stopped conversion's output is gone.
+        changed.OutputPath = status == TFileStatus::fsDone ? outputPath : std::string();
     });
     if (status == TFileStatus::fsDone)
         ++Summary_.Converted;
