@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Clipwright and runs every test three ways: the normal build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, and the ThreadSanitizer build of
-# the engine and of the window's background reading of added files (the threaded parts; the
-# rest of the window layer runs on one thread). Then each fuzz target runs for a few seconds
-# from its seed corpus.
+# the engine (the conversion queue's runner included) and of the window's threaded parts (the
+# background reading of added files, the queue's reports; the rest of the window layer runs on
+# one thread). Then each fuzz target runs for a few seconds from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,7 @@ ctest --preset asan -j "$jobs"
 # (The tsan test preset tells reports apart by their stacks only, not also by address: a
 # suppressed race over a whole picture otherwise costs minutes; see tests/tsan.supp.)
 ctest --preset tsan -L engine -j "$jobs"
-# The window's one threaded part: files added are read on threads of their own.
-ctest --preset tsan -R '^InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine)' -j "$jobs"
+# The window's threaded parts: files added are read on threads of their own, and its queue's
+# conversions report to it from theirs.
+ctest --preset tsan -R '^InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine|AFileThatIsNeverRead|ImpatientClicks)' -j "$jobs"
 ctest --preset fuzz -j "$jobs"

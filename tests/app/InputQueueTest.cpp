@@ -704,7 +704,8 @@ TEST_F(InputQueue, FinishedRowsAreConvertedAgainOnlyWhenMarked) {
 
 // A file whose reading never ends (a server that accepts and never answers, as a hung
 // network share does) holds up nothing: the files after it are listed and converted, the
-// conversions do not wait for it, and removing its row ends its reading.
+// conversions do not wait for it. The run waits for it to be read until Stop; removing its
+// row ends its reading.
 TEST_F(InputQueue, AFileThatIsNeverReadHoldsNothingUp) {
     // Enough of a video to open it; the rest never comes, so the reading stalls while it
     // looks for the streams' parameters.
@@ -719,9 +720,17 @@ TEST_F(InputQueue, AFileThatIsNeverReadHoldsNothingUp) {
     EXPECT_TRUE(Find<QPushButton>(*frm, "bbConvert")->isEnabled());
 
     Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
-    test::ConvertAndWait(*frm);
-    EXPECT_EQ(test::Column(*frm, 3), QStringList({"100%", "Reading...", "100%"}));
+    Find<QPushButton>(*frm, "bbConvert")->click();
+    test::WaitFor([&] {
+        return test::Column(*frm, 3) == QStringList({"100%", "Reading...", "100%"});
+    });
     EXPECT_TRUE(QFile::exists(Out() + "two.mp3"));
+    EXPECT_TRUE(frm->Converting()) << "the file being read is still to be converted";
+    EXPECT_EQ(Find<QLabel>(*frm, "labFileName")->text(), QStringLiteral("Reading files\u2026"));
+    // Not within a double click of Convert, which would take it as part of that.
+    test::ServeEventsFor(QApplication::doubleClickInterval());
+    Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
+    EXPECT_FALSE(frm->Converting()) << "nothing converts, so nothing is left to stop";
 
     auto* list = Find<QTableView>(*frm, "lvInput");
     list->clearSelection();

@@ -200,8 +200,8 @@ TEST_F(QueueRunner, EveryCommandInEveryState) {
 }
 
 // A run takes up every row that is not done, wherever it lies, each once: a failure or a
-// stop in the middle of the list never makes it convert the done rows after it again, and
-// rows marked for converting again are converted again.
+// stop in the middle of the list never makes it convert the done rows after it again, a row
+// still being read joins once read, and rows marked for converting again are converted again.
 TEST_F(QueueRunner, ARunConvertsEachRowNotDoneOnce) {
     struct rCase {
         const char* Label;
@@ -220,10 +220,10 @@ TEST_F(QueueRunner, ARunConvertsEachRowNotDoneOnce) {
          1,
          {F::fsDone, F::fsDone, F::fsDone, F::fsDone}},
         {"all done", {F::fsDone, F::fsDone}, 1, {F::fsDone, F::fsDone}},
-        {"a row still being read is left",
+        {"a row still being read joins once read",
          {F::fsReading, F::fsWaiting},
          1,
-         {F::fsReading, F::fsDone}},
+         {F::fsDone, F::fsDone}},
     };
     Choice.ExtraInputOptions.clear();
     for (const rCase& c : cases) {
@@ -233,6 +233,13 @@ TEST_F(QueueRunner, ARunConvertsEachRowNotDoneOnce) {
             rows.push_back(AddRow("short" + std::to_string(i), c.Before[i]));
         Runs.clear();
         ASSERT_TRUE(Runner.Start(Choice, c.Concurrency));
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (c.Before[i] == F::fsReading) {
+                // The run waits for it, the rest converted, until it is read.
+                WaitFor([&] { return StatusOf(rows.back()) == F::fsDone; });
+                EXPECT_EQ(Runner.State(), TQueueState::qsRunning);
+                Model.Change(rows[i], [](rQueueRow& row) { row.Status = F::fsWaiting; });
+            }
         WaitUntilIdle();
         int converted = 0;
         for (size_t i = 0; i < rows.size(); ++i) {

@@ -24,8 +24,8 @@ QString FileNameOf(const rQueueRow& row) {
 } // namespace
 
 QString ConvertingLine(const QStringList& fileNames, bool paused) {
-    if (fileNames.isEmpty())
-        return paused ? QStringLiteral("Paused.") : QString();
+    if (fileNames.isEmpty()) // between two files, or waiting for files being read
+        return paused ? QStringLiteral("Paused.") : QStringLiteral("Reading files\u2026");
     if (fileNames.size() == 1)
         return fileNames.front() + (paused ? QStringLiteral(" file is paused.")
                                            : QStringLiteral(" file is being converted."));

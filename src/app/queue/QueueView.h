@@ -22,7 +22,7 @@ namespace cw {
 
 // The line under the progress bar while files convert: "clip.avi file is being converted."
 // for one, "a.avi and b.avi are being converted." for several; "… is paused." / "… are
-// paused." while paused, "Paused." with nothing under way.
+// paused." while paused; with nothing under way, "Paused." or that files are being read.
 QString ConvertingLine(const QStringList& fileNames, bool paused);
 
 // The time-left text: the runner's estimate and the local time it will be done ("about 3 min

@@ -375,7 +375,8 @@ int TQueueRunner::Running() const {
 }
 
 // A run is over once nothing of it converts or writes and, unless it is being stopped, no
-// row of it is left. A paused run waits for Resume or Stop.
+// row of it is left, none still being read included: a file listed when Convert was pressed
+// is converted once it is read. A paused run waits for Resume or Stop.
 void TQueueRunner::EndRunWhenDone() {
     if (State_ == TQueueState::qsIdle || State_ == TQueueState::qsPaused)
         return;
@@ -384,6 +385,8 @@ void TQueueRunner::EndRunWhenDone() {
     if (State_ == TQueueState::qsRunning)
         for (int position = 0; position < Model_.Count(); ++position) {
             const rQueueRow& row = Model_.At(position);
+            if (row.Status == TFileStatus::fsReading)
+                return; // it joins the run once read
             if (IsConvertible(row.Status) && row.LastRun != Run_)
                 return; // a slot is about to take it (a fill is queued)
         }

@@ -51,8 +51,8 @@ struct rRunnerLink;
 
 // The run's rows are those Convert may convert (IsConvertible) when a slot frees, each
 // taken up once per run, in list order; rows that become convertible during the run (added,
-// read, marked for converting again) join it. A row converted already is never taken up
-// again unless the user marks it.
+// read, marked for converting again) join it, and the run waits for rows still being read.
+// A row converted already is never taken up again unless the user marks it.
 //
 // Threads: every call comes from the model's (main) thread; reports of the conversions come
 // back through the poster and are applied there. A report of a conversion the runner no
