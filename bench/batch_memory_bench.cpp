@@ -1,7 +1,8 @@
-// Memory over a long batch: one converter component converting file after file, one task at
-// a time, as the window's queue drives it (ClearTasks, AddInput, AddOutput, Start, wait for
-// the end). A component that keeps something of every task grows from file to file; one that
-// frees each task stays flat once the libraries are loaded and warm.
+// Memory over a long batch: the conversion queue's runner converting file after file, one at a
+// time, as the window and the command line drive it (each file a row of the queue, converted
+// on a thread of its own by a converter of its own). A queue that keeps something of every
+// file grows from file to file; one that frees each stays flat once the libraries are loaded
+// and warm.
 //
 //   batch_memory_bench [--files N] [--seconds S] [--format F]
 //
@@ -11,11 +12,10 @@
 // last, and beside them the ffmpeg tool's peak for converting the same file once with the same
 // codecs, sizes, rates and bit rates.
 #include "BenchJob.h"
-#include "converter/Ravelin.h"
 #include "job/FormatPresets.h"
+#include "job/QueueRunner.h"
 #include "util/SyncCall.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,30 +74,22 @@ long ChildPeakKiB(const std::string& command) {
     return usage.ru_maxrss;
 }
 
-// Converts one file as the window's queue does with one row: the component's earlier task is
-// cleared, the new one added and started on a worker thread, and the main thread waits for
-// the end while serving the calls handed to it. False when the task failed.
-bool ConvertOne(TRavelin& ravelin, const rConversionJob& job) {
-    ravelin.ClearTasks();
-    TInputOptions input = job.Input;
-    TOutputOptions output = job.Output;
-    const int index = ravelin.AddInput(input.FileName, input);
-    if (index < 0 || !ravelin.AddOutput(index, job.OutputPath, output)) {
-        std::fprintf(stderr, "%s\n", ravelin.LastErrMsg().c_str());
-        return false;
-    }
-    std::atomic<bool> ended{false}, failed{false};
-    ravelin.SetOnTerminate([&](int32_t i, bool finished, bool, const std::string&) {
-        if (i < 0)
-            ended = true;
-        else if (!finished)
-            failed = true;
-        WakeWaiters();
-    });
-    ravelin.Start(1);
-    WaitUntil([&ended] { return ended.load(); });
-    ravelin.SetOnTerminate({});
-    return !failed;
+// Converts one file as a queue of one row, while the main thread serves the runner's reports
+// and the calls handed to it; the row goes again afterwards. The output's name, or empty when
+// the file failed.
+std::string ConvertOne(TQueueModel& rows, TQueueRunner& runner, const rJobChoice& choice,
+                       const std::string& input) {
+    rQueueRow row;
+    row.Record.FileName = input;
+    const uint64_t id = rows.Append(row);
+    runner.Start(choice, 1);
+    WaitUntil([&] { return runner.State() == TQueueState::qsIdle; });
+    const rQueueRow& done = *rows.Row(id);
+    const std::string output = done.Status == TFileStatus::fsDone ? done.OutputPath : "";
+    if (output.empty())
+        std::fprintf(stderr, "%s\n", done.Message.c_str());
+    runner.Remove(id);
+    return output;
 }
 
 void PrintMemory(int files, long peak, long current) {
@@ -142,20 +134,24 @@ int main(int argc, char** argv) {
 
     const int preset = OutputFormats()[size_t(format)].DefaultPreset;
     const std::string extension = FormatExtension(OutputFormats()[size_t(format)].Text);
-    TRavelin ravelin;
+    rJobChoice choice;
+    choice.FormatIndex = format;
+    choice.PresetIndex = preset;
+    SelectFormat(format, choice.Naming);
+    choice.Naming.OutputFolder = (folder / "out").string() + "/";
+    choice.AmrNbEncoderAvailable = AmrNbEncoderAvailable();
+    TQueueModel rows;
+    TQueueRunner runner(rows);
     for (int file = 1; file <= files; ++file) {
-        const std::string output = (folder / ("out-" + std::to_string(file) + extension)).string();
-        const rConversionJob job = BuildBenchJob(format, preset, clip, output);
-        if (!ConvertOne(ravelin, job)) {
+        const std::string output = ConvertOne(rows, runner, choice, clip);
+        if (output.empty()) {
             std::fprintf(stderr, "batch_memory_bench: file %d failed\n", file);
             return 1;
         }
-        fs::remove(job.OutputPath);
+        fs::remove(output);
         if (file == 1 || file == 10 || file == files)
             PrintMemory(file, PeakResidentKiB(), CurrentResidentKiB());
     }
-    ravelin.ClearTasks();
-
     const rConversionJob job =
         BuildBenchJob(format, preset, clip, (folder / ("ffmpeg" + extension)).string());
     const long tool = ChildPeakKiB("ffmpeg -nostdin -loglevel error -y -i " + clip + " " +

@@ -143,9 +143,11 @@ void TfrmMain::actAddExecute() {
 // listed already, or given twice, is skipped.
 void TfrmMain::AddFiles(const QStringList& names) {
     std::vector<rQueueRow> rows;
-    std::set<QString> seen;
+    std::set<QString> seen; // the names listed and given so far, letter case ignored
+    for (int row = 0; row < Queue_.Count(); ++row)
+        seen.insert(QString::fromStdString(Queue_.At(row).Record.FileName).toCaseFolded());
     for (const QString& name : names) {
-        if (IsListed(name) || !seen.insert(name.toCaseFolded()).second)
+        if (!seen.insert(name.toCaseFolded()).second)
             continue;
         rQueueRow& row = rows.emplace_back();
         row.Record.FileName = name.toStdString();
