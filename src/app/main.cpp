@@ -5,6 +5,7 @@
 #include "windows/frmMain.h"
 #include "windows/frmPreviewer.h"
 
+#include "util/BlockingCalls.h"
 #include "util/SyncCall.h"
 
 #include <QApplication>
@@ -32,8 +33,12 @@ int main(int argc, char* argv[]) {
     {
         cw::TfrmMain frmMain(setup);
         frmMain.show();
-        cw::WatchTerminationSignals(frmMain,
-                                    [&frmMain](int signal) { frmMain.EndOnSignal(signal); });
+        cw::WatchTerminationSignals(frmMain, [&frmMain](int signal) {
+            // The program ends: a file still being opened or read gives up at once, instead of
+            // holding the end up for as long as a slow disk or a hung network share does.
+            cw::InterruptBlockingCalls();
+            frmMain.EndOnSignal(signal);
+        });
         result = QApplication::exec();
     }
     // Workers are gone with the window; later calls must not reach a dead event loop.

@@ -206,6 +206,27 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
         }
     }
 
+    // A signal while the program asks whether to restore the list leaves the list unanswered.
+    {
+        test::rCliRun run({}, {},
+                          {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"XDG_STATE_HOME", state},
+                           {"XDG_CONFIG_HOME", Folder_.File("config")},
+                           {"ASAN_OPTIONS", asanOptions}});
+        run.Program = test::BinFolder() + "clipwright";
+        test::TCliProcess window(run);
+        // The list is claimed just before the question is put, and the signal is taken in
+        // the question's own event loop.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (test::FileBytes(Setup.QueueFile.toStdString() + ".lock")
+                       .find(std::to_string(window.Pid())) != 0 &&
+               std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(window.Pid(), SIGTERM);
+        EXPECT_EQ(window.Wait(60).ExitCode, 128 + SIGTERM);
+        EXPECT_EQ(SavedRows().size(), 2u);
+    }
+
     QStringList boxes;
     auto frm = StartAnswering(QMessageBox::Yes, 1, boxes);
     EXPECT_EQ(test::Column(*frm, 0), QStringList({Scratch("one.wav"), Scratch("two.wav")}));

@@ -11,7 +11,6 @@
 #include "queue/QueueView.h"
 
 #include "job/Preflight.h"
-#include "util/BlockingCalls.h"
 #include "util/EngineError.h"
 
 #include <QApplication>
@@ -173,7 +172,6 @@ void TfrmMain::EndOnSignal(int signal) {
         return;
     EndSignal_ = signal;
     FormClose();
-    InterruptBlockingCalls(); // a file still being opened or read gives up at once
     CancelProbing();
     if (!Converting()) {
         EndAfterSignal();

@@ -94,14 +94,21 @@ void TfrmMain::OfferSavedQueue() {
     if (!QueueStore_.Claim())
         return;
     const rSavedQueue saved = QueueStore_.Load();
-    KeepQueue_ = true;
-    if (saved.Rows.empty())
+    if (saved.Rows.empty()) {
+        KeepQueue_ = true;
         return;
+    }
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle),
                     QString::fromUtf8(kRestoreQuestion).arg(saved.Rows.size()),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::Yes);
-    if (box.exec() == QMessageBox::Yes)
+    const int answer = box.exec();
+    if (EndSignal_ != 0)
+        return; // a signal ended the program under the question: the list stays unanswered
+    // Kept from now on, and not before: until the question is answered the file holds the
+    // list of the run before, which nothing may overwrite.
+    KeepQueue_ = true;
+    if (answer == QMessageBox::Yes)
         RestoreQueue(saved);
     else
         QueueStore_.Remove();

@@ -190,7 +190,7 @@ private:
     void NoticeBatchEnd(const rRunSummary& summary);
 
     rMainWindowSetup Setup_;
-    TRavelin Ravelin;
+    TRavelin Ravelin; // loads the converter's libraries; the runner converts with its own
     rNameFormat NameFormat_;
     bool OpenFolder_ = false;
     bool MusicPlay_ = false;
