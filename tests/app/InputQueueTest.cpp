@@ -134,6 +134,11 @@ protected:
 
 TEST_F(InputQueue, AddSkipsListedNamesAndReportsUnreadableOnesTogether) {
     auto frm = ShownWindow();
+    {
+        test::TModalAnswers<QMessageBox> refusal([](QMessageBox* box) { box->accept(); });
+        test::AddFilesAndWait(*frm, {Media::Path("notmedia.txt")});
+        EXPECT_TRUE(Find<QWidget>(*frm, "panBack")->isVisible()) << "nothing was listed";
+    }
     QStringList texts;
     test::TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
         texts << box->text();

@@ -9,7 +9,7 @@ namespace cw {
 bool LoadSoundLibrary();
 
 // Plays the WAV file once and returns when it has ended; false, silently, when it cannot be
-// played. Called on a notification thread of the converter, never on the GUI thread.
+// played. Called on a conversion's own thread, never on the GUI thread.
 bool PlayCompletionSound(const QString& fileName);
 
 } // namespace cw

@@ -163,7 +163,7 @@ uint64_t TfrmMain::ReadRows(const std::vector<uint64_t>& rows) {
     const uint64_t batch = Probes_->Add(items);
     ProbeErrors_[batch]; // the batch's unreadable names, none yet
     if (!rows.empty())
-        panBack->hide();
+        panBack->hide(); // the rows show while they are read
     ShowProbing(true);
     return batch;
 }
@@ -177,6 +177,7 @@ void TfrmMain::AddProbedFile(uint64_t batch, uint64_t row, rProbedFile probed) {
         Queue_.Remove(row);
         return;
     }
+    AnyRowRead_ = true;
     ListModel_->SetIcon(row, icons.icon(probed.Info));
     Queue_.Change(row, [&probed](rQueueRow& read) {
         read.Record = std::move(*probed.Record);
@@ -203,6 +204,8 @@ void TfrmMain::EndProbedBatch(uint64_t batch) {
         panBack->hide();
         if (!lvInput->selectionModel()->hasSelection())
             SelectRow(Queue_.Count() - 1);
+    } else if (!AnyRowRead_) {
+        panBack->show(); // hidden for good only by an add that leaves rows in the list
     }
 }
 

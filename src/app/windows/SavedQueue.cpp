@@ -158,6 +158,7 @@ bool TfrmMain::RestoreProbedFile(uint64_t row, rProbedFile& probed) {
         Queue_.Remove(row);
         return true;
     }
+    AnyRowRead_ = true;
     const rSavedRow& was = saved.mapped();
     Queue_.Change(row, [&](rQueueRow& read) {
         read.Record = was.Record; // the trim and the tags as the user left them

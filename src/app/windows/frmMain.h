@@ -207,6 +207,7 @@ private:
     QStringList Dropped_;             // the names of a drop while it is being added
     bool DroppedFlag_ = false;
     int LastDeleted_ = -1;                // index of the row deleted last
+    bool AnyRowRead_ = false;             // a file has been read into the list since the start
     std::unique_ptr<TProbeQueue> Probes_; // reads added files; made with the list's actions
     // By batch: the unreadable names found so far, by row id (so in the order given).
     std::map<uint64_t, std::map<uint64_t, QString>> ProbeErrors_;
