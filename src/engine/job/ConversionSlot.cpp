@@ -153,13 +153,16 @@ void RunSlot(const std::shared_ptr<rSlotShared>& shared, rConversionJob job) {
     if (end.Outcome == TSlotOutcome::soFinished)
         if (auto finished = shared->Handler(&rSlotEvents::Finished))
             finished();
-    if (auto ended = shared->Handler(&rSlotEvents::Ended))
-        ended(end);
+    const auto ended = shared->Handler(&rSlotEvents::Ended);
     {
+        // Done before the end is reported, so that an owner handling the report never waits
+        // for this thread: from here on it touches only what it holds itself.
         std::lock_guard lock(shared->Lock);
         shared->ThreadDone = true;
     }
     WakeWaiters(); // an owner letting go may be waiting for this
+    if (ended)
+        ended(end);
 }
 
 } // namespace
@@ -207,11 +210,6 @@ bool TConversionSlot::Stop() {
     Shared_->StopAsked = true;
     Shared_->Changed.notify_all();
     return Shared_->Opening;
-}
-
-bool TConversionSlot::HasEnded() const {
-    std::lock_guard lock(Shared_->Lock);
-    return Shared_->ThreadDone;
 }
 
 } // namespace cw

@@ -29,9 +29,10 @@ struct rSlotEnd {
 
 // The slot's reports. Progressed runs on the conversion's worker; Finished and then Ended on
 // the slot's own thread. Ended is the last thing the thread does: every file is closed and
-// the converter is gone by then, so the thread only has to be joined. Handlers must return
-// promptly (hand the report to their own thread); Finished may take its time (a completion
-// sound), the next file of a one-at-a-time queue waits for it.
+// the converter is gone by then, and the slot no longer waits for the thread. Handlers must return
+// promptly (hand the report to their own thread) and may run after the slot is gone, so they must
+// not reach into it; Finished may take its time (a completion sound), the next file of a
+// one-at-a-time queue waits for it, and it never runs after the slot is gone.
 struct rSlotEvents {
     std::function<void(const rSlotProgress&)> Progressed;
     std::function<void()> Finished; // a finished conversion only, before Ended
@@ -49,7 +50,7 @@ public:
     TConversionSlot(rConversionJob job, rSlotEvents events);
     // Stops the conversion and waits for the thread (serving the main thread's hand-overs).
     // A thread still opening its input after a while is left to finish on its own; it then
-    // creates nothing and reports nothing.
+    // creates nothing, and may still report its end (see rSlotEvents).
     ~TConversionSlot();
     TConversionSlot(const TConversionSlot&) = delete;
     TConversionSlot& operator=(const TConversionSlot&) = delete;
@@ -60,8 +61,6 @@ public:
     // True when the input was still being opened: the file then never starts, and nothing
     // will be written, although Ended is still reported once the opening returns.
     bool Stop();
-    // Ended has been reported (the thread is ending or gone).
-    bool HasEnded() const;
 
 private:
     std::shared_ptr<rSlotShared> Shared_; // also held by the thread

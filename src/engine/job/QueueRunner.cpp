@@ -336,7 +336,9 @@ void TQueueRunner::SlotEnded(uint64_t run, uint64_t row, const rSlotEnd& end) {
     if (found == Active_.end())
         return;
     const bool leaving = found->Leaving;
-    Active_.erase(found); // the thread has reported its last step; this only lets go of it
+    // The thread has reported its last step, so letting go of it waits for nothing.
+    const std::unique_ptr<TConversionSlot> slot = std::move(found->Slot);
+    Active_.erase(found);
     if (!leaving)
         EndRow(row, StatusOf(end.Outcome), end.Message, end.OutputPath);
     if (State_ == TQueueState::qsRunning)
