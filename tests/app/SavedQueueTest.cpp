@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace cw {
@@ -171,19 +172,28 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
     const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
     const std::string state = Folder_.File("state");
     Setup.QueueFile = QString::fromStdString(state) + "/clipwright/queue.json";
-
-    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
-        SCOPED_TRACE(signal);
-        test::rCliRun run({Folder_.File("one.wav"), Folder_.File("two.wav")}, {},
+    // The program as the user starts it with files, in this test's folders.
+    auto program = [&](std::vector<std::string> files) {
+        test::rCliRun run(std::move(files), {},
                           {{"QT_QPA_PLATFORM", "offscreen"},
                            {"XDG_STATE_HOME", state},
                            {"XDG_CONFIG_HOME", Folder_.File("config")},
                            {"ASAN_OPTIONS", asanOptions}});
         run.Program = test::BinFolder() + "clipwright";
-        test::TCliProcess window(run);
+        return run;
+    };
+    // Looks at what the other process did until done holds; a minute turns a hang into a
+    // failure.
+    auto pollFor = [](const std::function<bool()>& done) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (SavedRows().size() != 2 && std::chrono::steady_clock::now() < giveUp)
+        while (!done() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+
+    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        test::TCliProcess window(program({Folder_.File("one.wav"), Folder_.File("two.wav")}));
+        pollFor([&] { return SavedRows().size() == 2; });
         ASSERT_EQ(SavedRows().size(), 2u) << window.ErrSoFar();
         if (signal == SIGKILL) {
             // The list of a window that runs is not another window's to restore.
@@ -208,20 +218,11 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
 
     // A signal while the program asks whether to restore the list leaves the list unanswered.
     {
-        test::rCliRun run({}, {},
-                          {{"QT_QPA_PLATFORM", "offscreen"},
-                           {"XDG_STATE_HOME", state},
-                           {"XDG_CONFIG_HOME", Folder_.File("config")},
-                           {"ASAN_OPTIONS", asanOptions}});
-        run.Program = test::BinFolder() + "clipwright";
-        test::TCliProcess window(run);
+        test::TCliProcess window(program({}));
         // The list is claimed just before the question is put, and the signal is taken in
         // the question's own event loop.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (test::FileBytes(Setup.QueueFile.toStdString() + ".lock")
-                       .find(std::to_string(window.Pid())) != 0 &&
-               std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string lock = Setup.QueueFile.toStdString() + ".lock";
+        pollFor([&] { return test::FileBytes(lock).find(std::to_string(window.Pid())) == 0; });
         kill(window.Pid(), SIGTERM);
         EXPECT_EQ(window.Wait(60).ExitCode, 128 + SIGTERM);
         EXPECT_EQ(SavedRows().size(), 2u);
