@@ -56,8 +56,8 @@ public:
     // call does nothing. A claim left by a program that did not end normally is taken over.
     bool Claim();
 
-    // Replaces the file with rows in one step (a reader finds the old list or the new one,
-    // never part of either), creating its folder; an empty list removes the file. Returns
+    // Replaces the file with queue in one step (a reader finds the old list or the new one,
+    // never part of either), creating its folder; a list without rows removes the file. Returns
     // false when it could not be written.
     bool Save(const rSavedQueue& queue);
     // The list in the file; no rows when there is no file or it cannot be read.

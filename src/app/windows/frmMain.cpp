@@ -24,7 +24,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QUrl>
 
@@ -74,7 +74,7 @@ void TfrmMain::FormCreate() {
     setWindowTitle(QString::asprintf(kCaptionFormat, kAppVersion));
     bbAdd->setFocus();
 
-    ConnectConvertQueue(); // the list is the runner's before anyone else's
+    ConnectConvertQueue();
     ConnectInputList();
     ConnectSavedQueue();
 
