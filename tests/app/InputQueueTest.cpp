@@ -446,7 +446,7 @@ TEST_F(InputQueue, StopDuringTheSecondFileDeletesItsOutputOnly) {
     } seen;
     OnFirstProgress(*frm, 1, [&] {
         seen.Convert = bbConvert->text();
-        seen.Label = Find<QLabel>(*frm, "labFileName")->text();
+        seen.Label = test::StatusLine(*frm);
         seen.PauseVisible = bbPause->isVisible();
         seen.AddEnabled = Find<QPushButton>(*frm, "bbAdd")->isEnabled();
         seen.Drops = frm->acceptDrops();
@@ -549,7 +549,7 @@ TEST_F(InputQueue, TwoFilesAtTheSameTime) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const QStringList progress = test::Column(*frm, 3);
         if (seen.isEmpty() && progress[2].endsWith('%') && progress[3].endsWith('%')) {
-            seen = Find<QLabel>(*frm, "labFileName")->text();
+            seen = test::StatusLine(*frm);
             bar = Find<QProgressBar>(*frm, "pbProgress")->value();
             Find<QPushButton>(*frm, "bbConvert")->click(); // Stop
         }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -133,6 +134,13 @@ inline QStringList Column(const TfrmMain& frm, int column) {
     for (int row = 0; row < list->rowCount(); ++row)
         texts << list->index(row, column).data().toString();
     return texts;
+}
+
+// The whole line under the progress bar: its text, or its tooltip when the text had to be
+// shortened to fit beside the time left.
+inline QString StatusLine(const TfrmMain& frm) {
+    const auto* label = Find<QLabel>(frm, "labFileName");
+    return label->toolTip().isEmpty() ? label->text() : label->toolTip();
 }
 
 // The tooltip of one cell of the input list.
