@@ -332,7 +332,8 @@ Converts media files with the formats and presets of Clipwright.
   -h, --help               this text
       --version            the program's version
 
-Exit status: 0 every file converted, 1 a file failed, 2 wrong usage, 130 interrupted.
+Exit status: 0 every file converted, 1 a file failed, 2 wrong usage, 3 every file
+converted but an output lacks some of what was asked (see its warning), 130 interrupted.
 )";
 }
 

@@ -1,6 +1,7 @@
 #include "cli/ConvertRun.h"
 
 #include "cli/Interrupt.h"
+#include "converter/FFmpegTask.h"
 #include "job/JobBuilder.h"
 #include "job/JobText.h"
 #include "job/QueueRunner.h"
@@ -36,6 +37,8 @@ public:
     TCliQueue(const rCliOptions& options, TProgressPrinter& printer);
     // Converts every file, or stops at an interrupt. True when every file converted.
     bool Run(const rJobChoice& choice, int concurrency);
+    // Some file converted with a warning: its output lacks some of what was asked.
+    bool AnyWarned() const { return AnyWarned_; }
 
 private:
     void Started(uint64_t id);
@@ -49,6 +52,7 @@ private:
     std::set<int> Started_;          // files the printer was told of
     bool Ended_ = false;
     bool AnyFailed_ = false;
+    bool AnyWarned_ = false;
 };
 
 // The engine gets absolute names: a relative name such as "a:b.mkv" would otherwise be
@@ -89,7 +93,7 @@ void TCliQueue::Ended(uint64_t id) {
     const rQueueRow& row = *Rows_.Row(id);
     // A conversion that wrote nothing is not a converted file.
     std::error_code error;
-    const bool converted = row.Status == TFileStatus::fsDone &&
+    const bool converted = IsConverted(row.Status) &&
                            fs::file_size(fs::path(row.OutputPath), error) > 0 && !error;
     if (!Started_.contains(file))
         Printer_.Skipped(size_t(file)); // its job could not even be built
@@ -97,6 +101,10 @@ void TCliQueue::Ended(uint64_t id) {
         Printer_.Ended(file, converted);
     if (converted) {
         Printer_.Converted(file, row.OutputPath);
+        if (row.Status == TFileStatus::fsWarned) {
+            Printer_.Warned(Names_[size_t(file)], row.Message);
+            AnyWarned_ = true;
+        }
         return;
     }
     if (row.Status == TFileStatus::fsStopped && InterruptSignal() != 0)
@@ -146,6 +154,18 @@ rJobChoice MakeChoice(const rCliOptions& options, const std::string& outputFolde
     return choice;
 }
 
+// The converter drops option names nobody knows without a word, which is right for a program
+// that built its options itself; a name the user typed is another matter.
+void WarnOfUnknownOptions(const rCliOptions& options, TProgressPrinter& printer) {
+    TFFmpeg names;
+    names.Reset();
+    for (const std::string* lines : {&options.OutputOptionLines, &options.InputOptionLines})
+        for (const TOptionLine& line : SplitOptionLines(*lines))
+            if (!names.IsKnownOption(line.Name))
+                printer.Message("clipwright-cli: warning: option '" + line.Name +
+                                "' is not known; it was ignored");
+}
+
 } // namespace
 
 void DescribeJobs(const rCliOptions& options, const std::string& outputFolder, FILE* out) {
@@ -163,13 +183,16 @@ void DescribeJobs(const rCliOptions& options, const std::string& outputFolder, F
 
 int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
                  TProgressPrinter& printer) {
+    WarnOfUnknownOptions(options, printer);
     TCliQueue queue(options, printer);
     const bool allConverted = queue.Run(MakeChoice(options, outputFolder), options.Jobs);
     if (InterruptSignal() != 0) {
         printer.Message("clipwright-cli: interrupted; unfinished outputs were removed");
         return InterruptExitStatus();
     }
-    return allConverted ? 0 : 1;
+    if (!allConverted)
+        return 1;
+    return queue.AnyWarned() ? 3 : 0;
 }
 
 } // namespace cw::cli

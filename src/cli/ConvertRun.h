@@ -12,7 +12,8 @@ namespace cw::cli {
 
 // Converts options.Files into outputFolder (which need not exist yet), up to options.Jobs at
 // once, each file starting as soon as another ends. The converter's libraries must be loaded.
-// Returns the exit status: 0 when every file converted, 1 when any failed, 128 + the signal when
+// Returns the exit status: 0 when every file converted, 1 when any failed, 3 when every file
+// converted but some output with a warning (printed for each), 128 + the signal when
 // interrupted (the running conversions are stopped and their partial outputs removed).
 int ConvertFiles(const rCliOptions& options, const std::string& outputFolder,
                  TProgressPrinter& printer);

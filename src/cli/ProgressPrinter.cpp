@@ -117,6 +117,10 @@ void TProgressPrinter::Failed(const std::string& file, const std::string& messag
     Message(file + ": " + message);
 }
 
+void TProgressPrinter::Warned(const std::string& file, const std::string& message) {
+    Message(file + ": warning: " + message);
+}
+
 void TProgressPrinter::Message(const std::string& text) {
     std::lock_guard lock(Mutex_);
     WriteLine(text);

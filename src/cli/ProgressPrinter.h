@@ -47,6 +47,8 @@ public:
     void Converted(int index, const std::string& outputPath);
     // Always printed, also when quiet: "FILE: message".
     void Failed(const std::string& file, const std::string& message);
+    // Always printed, also when quiet: "FILE: warning: message".
+    void Warned(const std::string& file, const std::string& message);
     // A line of its own, always printed.
     void Message(const std::string& text);
 

@@ -50,6 +50,7 @@ TEST(ConvertProgress, RowTextFollowsTheStatus) {
         {F::fsConverting, false, ""},        {F::fsConverting, true, "37.51%"},
         {F::fsDone, true, "100%"},           {F::fsFailed, true, "Failed"},
         {F::fsFailed, false, "Failed"},      {F::fsStopped, true, "Stopped"},
+        {F::fsWarned, true, "100% \u26A0"},
     };
     for (const Case& c : cases) {
         rQueueRow row;

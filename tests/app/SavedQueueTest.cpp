@@ -135,6 +135,29 @@ TEST_F(SavedQueue, ARunKilledMidBatchIsRestoredAndANormalCloseRemovesTheList) {
     }
 }
 
+// A file whose data ends before the length it declares converts with a warning: its row
+// carries a mark and the reason, the saved list keeps both, and the status line names the
+// output.
+TEST_F(SavedQueue, AnOutputShorterThanItsInputIsMarkedAndTheMarkIsKept) {
+    const std::string whole = Folder_.File("whole.mkv"), cut = Folder_.File("cut.mkv");
+    ASSERT_TRUE(test::RunFfmpeg("-f lavfi -i sine=duration=4 -c:a mp2 " + test::ShellQuote(whole)));
+    ASSERT_TRUE(test::MakeCutShortCopy(whole, cut));
+    auto frm = test::ShownMainWindow(Setup);
+    test::AddFilesAndWait(*frm, {QString::fromStdString(cut)});
+    Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(3); // MP3
+    test::ConvertAndWait(*frm);
+    EXPECT_EQ(test::Column(*frm, 3), QStringList({QStringLiteral("100% \u26A0")}));
+    const QString reason = test::ToolTip(*frm, 0, 3);
+    EXPECT_TRUE(reason.startsWith("The output lasts 2.")) << reason.toStdString();
+    EXPECT_EQ(test::StatusLine(*frm), "cut.mkv was saved as cut.mp3, with a warning.");
+    EXPECT_TRUE(QFile::exists(Out() + "cut.mp3"));
+    test::WaitFor([&] {
+        const std::vector<rSavedRow> saved = SavedRows();
+        return saved.size() == 1 && saved[0].Status == TFileStatus::fsWarned;
+    });
+    EXPECT_EQ(QString::fromStdString(SavedRows()[0].Message), reason);
+}
+
 // A signal during a batch stops the running conversion at once instead of converting the
 // rest (the system may kill the program any moment), removes its partial output and keeps
 // the list, with that file to be converted again, before the program ends.

@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class TExpect { Converts, Fails, Either };
+// Warns: converts, but the output read back is not what the input declared (exit status 3).
+enum class TExpect { Converts, Warns, Fails, Either };
 
 struct rCorpusCase {
     const char* Label;
@@ -177,8 +178,13 @@ TEST_P(BadInputCorpus, ConvertsOrFailsCleanly) {
     EXPECT_FALSE(result.Crashed()) << result.Err;
     EXPECT_EQ(HashFile(input), before) << "the input was written";
     const std::vector<std::string> outputs = ListFolder(out);
-    if (result.ExitCode == 0) {
+    if (result.ExitCode == 0 || result.ExitCode == 3) {
         EXPECT_NE(c.Expect, TExpect::Fails) << result.Err;
+        if (c.Expect != TExpect::Either) {
+            EXPECT_EQ(result.ExitCode == 3, c.Expect == TExpect::Warns) << result.Err;
+        }
+        EXPECT_EQ(result.Err.find(c.FileName + ": warning: ") == 0, result.ExitCode == 3)
+            << result.Err;
         ASSERT_EQ(outputs.size(), 1u);
         const std::string output = out + "/" + outputs[0];
         const std::string probe = RunFfprobe(output, "stream=codec_name,channels");
@@ -198,7 +204,7 @@ TEST_P(BadInputCorpus, ConvertsOrFailsCleanly) {
         }
     } else {
         EXPECT_EQ(result.ExitCode, 1) << result.Err;
-        EXPECT_NE(c.Expect, TExpect::Converts) << result.Err;
+        EXPECT_TRUE(c.Expect == TExpect::Fails || c.Expect == TExpect::Either) << result.Err;
         EXPECT_EQ(result.Err.rfind(c.FileName + ": ", 0), 0u) << result.Err;
         EXPECT_GT(result.Err.size(), c.FileName.size() + 3) << "a message, not just the name";
         EXPECT_TRUE(outputs.empty()) << outputs[0];
@@ -255,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TExpect::Converts, "codec_name=mpeg4"},
         rCorpusCase{"SixChannels", "surround.mka", MakeSixChannels, TExpect::Converts,
                     "channels=2"},
-        rCorpusCase{"TimestampJump", "jump.ts", MakeTimestampJump, TExpect::Converts},
+        // Its clock claims 100 s more than the two seconds it holds.
+        rCorpusCase{"TimestampJump", "jump.ts", MakeTimestampJump, TExpect::Warns},
         rCorpusCase{"NameWithSpaces", "my holiday clip.mkv", [](auto& p) { return MakeClip(p); },
                     TExpect::Converts},
         rCorpusCase{"NameWithQuotes", "it's \"quoted\".mkv", [](auto& p) { return MakeClip(p); },

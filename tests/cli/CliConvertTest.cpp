@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace cw::test {
 
@@ -232,6 +235,69 @@ TEST(CliConvert, InterruptStopsAndRemovesPartialOutputs) {
     EXPECT_FALSE(result.Crashed()) << result.Err;
     EXPECT_TRUE(ListFolder(out).empty());
     EXPECT_EQ(HashFile(input), before);
+}
+
+// An input whose data ends before the length it declares converts, in every format, into an
+// output that says so: a warning line and exit status 3.
+TEST(CliConvert, AnInputCutShortConvertsWithAWarning) {
+    TTempFolder folder;
+    const std::string whole = folder.File("whole.mkv"), cut = folder.File("cut.mkv");
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i "
+                          "sine=duration=4 -c:v mpeg4 -c:a mp2 " +
+                          ShellQuote(whole)));
+    ASSERT_TRUE(MakeCutShortCopy(whole, cut));
+    for (const char* format : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(format);
+        const std::string out = folder.File(std::string("out") + format);
+        const rCliResult result = RunCli({{"-q", "-f", format, "-o", out, cut}});
+        EXPECT_EQ(result.ExitCode, 3) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, cut + ": warning: The output lasts 2.")) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, " s of the 4.0 s expected")) << result.Err;
+        EXPECT_EQ(ListFolder(out).size(), 1u);
+    }
+}
+
+// The converter drops names it does not know; the command line says so and converts.
+TEST(CliConvert, AMisspeltOptionIsNamedAndIgnored) {
+    TTempFolder out;
+    const rCliResult result = RunCli({{"-q", "-f", "3", "--option", "vcodek=mpeg4",
+                                       "--input-option", "probesize=100000", "-o",
+                                       out.Path().string(), Clip()}});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Err, "clipwright-cli: warning: option 'vcodek' is not known; it was ignored\n");
+    EXPECT_EQ(ListFolder(out.Path().string()), std::vector<std::string>{"clip.mp3"});
+}
+
+// A run killed outright leaves its output only in a hidden temporary file, never under the
+// final name. The next run into that folder removes it, but neither a temporary file that a
+// live run holds locked nor anything else.
+TEST(CliConvert, AKilledRunLeavesNoFinalNameAndTheNextRunSweepsItUp) {
+    TTempFolder folder;
+    const std::string input = folder.File("long.mkv");
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i sine=duration=20 -c:a mp2 " + ShellQuote(input)));
+    const std::string out = folder.File("out");
+    TCliProcess killed({{"-f", "3", "--input-option", "re=1", "-o", out, input}});
+    for (int i = 0; i < 3000 && !Contains(killed.ErrSoFar(), "%"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(killed.Pid(), SIGKILL);
+    killed.Wait();
+    const std::vector<std::string> left = ListFolder(out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".clipwright-long.mp3-")) << left[0];
+
+    const std::string live = out + "/.clipwright-other.mp3-abcdef.part";
+    const int held = open(live.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const char* other : {".clipwright-notes.txt", "keep.part"})
+        std::ofstream(out + "/" + other) << "not ours to remove";
+    const rCliResult next = RunCli({{"-q", "-f", "3", "-o", out, Clip()}});
+    close(held);
+    EXPECT_EQ(next.ExitCode, 0) << next.Err;
+    std::vector<std::string> now = ListFolder(out);
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, (std::vector<std::string>{".clipwright-notes.txt",
+                                             ".clipwright-other.mp3-abcdef.part", "clip.mp3",
+                                             "keep.part"}));
 }
 
 namespace {

@@ -78,7 +78,7 @@ bool rCliResult::Crashed() const {
     // 128 + the signal: the programs' own ending after SIGINT, SIGTERM or SIGHUP.
     const bool endedBySignal =
         ExitCode == 128 + SIGINT || ExitCode == 128 + SIGTERM || ExitCode == 128 + SIGHUP;
-    return Signal != 0 || ExitCode < 0 || (ExitCode > 2 && !endedBySignal);
+    return Signal != 0 || ExitCode < 0 || (ExitCode > 3 && !endedBySignal);
 }
 
 TCliProcess::TCliProcess(const rCliRun& run)

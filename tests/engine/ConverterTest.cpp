@@ -4,11 +4,13 @@
 // leave no output behind.
 #include "converter/Ravelin.h"
 #include "engine/ConverterFixtures.h"
+#include "transcoder/OutputTemporary.h"
 #include "util/SyncCall.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -477,6 +479,61 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
             EXPECT_TRUE(test::FileIsThere(Folder.File("out_1.avi")));
         }
         std::filesystem::remove(output);
+    }
+}
+
+// A finished output is read back before it counts: one shorter than its input declares gets a
+// warning. Until then it has no name at all; it takes its name without replacing anything,
+// the next free one when the name was taken meanwhile.
+TEST_F(Converter, OutputsAreCheckedThenNamedWithoutReplacingAnything) {
+    const std::string cutShort = Folder.File("cut.mkv");
+    ASSERT_TRUE(test::MakeCutShortCopy(test::ShortClip(), cutShort));
+    struct Case {
+        const char* Name;
+        bool CutShort;
+        bool TakeTheName;
+        const char* Written;
+        const char* Warning;
+    } const cases[] = {
+        {"whole", false, false, "out.avi", ""},
+        {"cut short", true, false, "out.avi", " s of the 1.0 s expected: the input ends early"},
+        {"name taken meanwhile", false, true, "out_1.avi", ""},
+    };
+    const std::string output = Folder.File("out.avi");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Renew();
+        std::filesystem::remove(output);
+        std::filesystem::remove(Folder.File("out_1.avi"));
+        Ravelin->SetKeepExistingFiles(true);
+        const int index = Ravelin->AddInput(c.CutShort ? cutShort : test::ShortClip());
+        TOutputOptions options;
+        options.VideoCodec = "mpeg4";
+        options.AudioCodec = "mp2";
+        ASSERT_TRUE(Ravelin->AddOutput(index, output, options)) << Ravelin->LastErrMsg();
+        std::atomic<bool> namedEarly{false}, taken{false};
+        Ravelin->SetOnProgress([&](int32_t, int32_t, int32_t, int32_t, float, float, int64_t,
+                                   int32_t) {
+            if (!taken && test::FileIsThere(output))
+                namedEarly = true;
+            if (c.TakeTheName && !taken.exchange(true))
+                std::ofstream(output) << "someone else's";
+        });
+        Ravelin->Start(1);
+        ASSERT_TRUE(Log->WaitForAllDone());
+        EXPECT_TRUE(Log->Sorted().front().Finished);
+        EXPECT_FALSE(namedEarly) << "a name stood for a partial output";
+        const std::string warning = Ravelin->Task(index).OutputWarning();
+        EXPECT_EQ(warning.empty(), *c.Warning == '\0') << warning;
+        EXPECT_NE(warning.find(c.Warning), std::string::npos) << warning;
+        EXPECT_EQ(Ravelin->Task(index).OutputClaims().front().FileName, Folder.File(c.Written));
+        EXPECT_GT(test::FileBytes(Folder.File(c.Written)).size(), 1000u);
+        if (c.TakeTheName) {
+            EXPECT_EQ(test::FileBytes(output), "someone else's");
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(Folder.Path())) {
+            EXPECT_FALSE(IsOutputTemporaryName(entry.path().filename().string()));
+        }
     }
 }
 

@@ -318,8 +318,9 @@ TEST_F(RunSetup, EncodedRunOpensCodecsWritesHeadersAndReportsTheMapping) {
     for (const TInStream& ist : tables.InStreams)
         EXPECT_EQ(ist.Decoder, nullptr);
     ASSERT_GE(AVFormatStubs.av_write_trailer(Transcoder.OutputFiles()[0]), 0);
+    const std::string written = test::WrittenFile(Transcoder);
     Transcoder.Reset();
-    EXPECT_EQ(test::RunFfprobe(OutputNames[0], "stream=codec_name:format_tags=artist,title"),
+    EXPECT_EQ(test::RunFfprobe(written, "stream=codec_name:format_tags=artist,title"),
               "codec_name=mpeg4\ncodec_name=mp2\nTAG:artist=Someone\nTAG:title=Clip\n");
 }
 

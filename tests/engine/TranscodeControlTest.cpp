@@ -83,7 +83,7 @@ TEST_F(TranscodeControl, StopFromAnotherThreadEndsTheOutputWhereItStopped) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ReachedMs = 0;
-        const std::string output = PreparePaced(c.Output, c.Options);
+        PreparePaced(c.Output, c.Options);
         auto run = Start();
         WaitForOutputTime(1000, run);
         const int stoppedAt = ReachedMs;
@@ -93,11 +93,12 @@ TEST_F(TranscodeControl, StopFromAnotherThreadEndsTheOutputWhereItStopped) {
         EXPECT_FALSE(Engine.Finished());
         // The trailer was written: the whole output reads back, and it ends near the stop,
         // far from the input's 20 s.
-        const auto packets = test::ProbePackets(output, "v");
+        const std::string written = test::WrittenFile(Engine);
+        const auto packets = test::ProbePackets(written, "v");
         ASSERT_FALSE(packets.empty());
         EXPECT_GE(packets.back().Pts + 0.04, stoppedAt / 1000.0);
         EXPECT_LT(packets.back().Pts, 10.0);
-        EXPECT_NEAR(test::ProbeDuration(output), packets.back().Pts + 0.04, 0.05);
+        EXPECT_NEAR(test::ProbeDuration(written), packets.back().Pts + 0.04, 0.05);
     }
 }
 
@@ -112,7 +113,7 @@ TEST_F(TranscodeControl, StopEndsAPausedRun) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ReachedMs = 0;
-        const std::string output = PreparePaced(c.Output, {{"vcodec", "copy"}});
+        PreparePaced(c.Output, {{"vcodec", "copy"}});
         if (c.PauseBeforeStart)
             Engine.Pause();
         auto run = Start();
@@ -127,8 +128,9 @@ TEST_F(TranscodeControl, StopEndsAPausedRun) {
         EXPECT_FALSE(Engine.Finished());
         // A stopped run keeps its output, with the trailer: it reads back, with whatever was
         // written before the pause.
-        EXPECT_EQ(test::RunFfprobe(output, "stream=codec_name"), "codec_name=mpeg4\n");
-        EXPECT_EQ(test::ProbePackets(output, "v").empty(), c.PauseBeforeStart);
+        const std::string written = test::WrittenFile(Engine);
+        EXPECT_EQ(test::RunFfprobe(written, "stream=codec_name"), "codec_name=mpeg4\n");
+        EXPECT_EQ(test::ProbePackets(written, "v").empty(), c.PauseBeforeStart);
     }
 }
 

@@ -81,6 +81,9 @@ TEST_F(Transcode, FiltersGiveUpWhatTheyHoldAtTheEnd) {
     ASSERT_EQ(packets.size(), 9u);
     for (size_t i = 1; i < packets.size(); ++i)
         EXPECT_GT(packets[i].Pts, packets[i - 1].Pts) << "packet " << i;
+    // The filter counts in samples; the file in its own time base.
+    EXPECT_NEAR(packets.back().Pts, 8 * 1024 / 22050.0, 0.002);
+    EXPECT_EQ(Engine.OutputWarning(), "");
 }
 
 TEST_F(Transcode, CorruptPacketIsLoggedOnceAndTheRunGoesOn) {

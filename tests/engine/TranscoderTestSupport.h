@@ -29,6 +29,13 @@ inline void RunOnWorker(TCustomFFmpeg& engine) {
     worker.join();
 }
 
+// Where an output's bytes are now: under its name once finished, else in the temporary file
+// that a stopped run keeps them in.
+inline std::string WrittenFile(const TCustomFFmpeg& engine, size_t output = 0) {
+    const TOutputClaim& claim = engine.OutputClaims().at(output);
+    return claim.Named() ? claim.FileName : claim.Temporary.Path();
+}
+
 // A transcoder after Reset, with the converter libraries loaded and the log captured.
 class TranscoderTest : public ::testing::Test {
 protected:

@@ -180,15 +180,14 @@ TEST_F(VideoPath, FrameRateIsKeptByDroppingAndDuplicating) {
 TEST_F(VideoPath, StopBetweenDuplicatesWritesNoFurtherCopy) {
     // At 5 frame/s the second picture is due four times at 25 frame/s; the stop comes as its
     // three duplicates are logged, before the first copy is written.
-    const std::string output =
-        Prepare(Pattern("5", "1"), {{"vcodec", "mpeg4"}, {"r", "25"}, {"v", "3"}}, "stop.avi");
+    Prepare(Pattern("5", "1"), {{"vcodec", "mpeg4"}, {"r", "25"}, {"v", "3"}}, "stop.avi");
     DefaultLogger().SetOnLog([this](const void*, uint64_t, TLogLevel, const std::string& text) {
         if (text == "*** 3 dup!")
             Transcoder.RequestStop();
     });
     test::RunOnWorker(Transcoder);
     EXPECT_FALSE(Transcoder.Failed()) << Transcoder.FailureMessage();
-    EXPECT_EQ(CountFrames(output), 1);
+    EXPECT_EQ(CountFrames(test::WrittenFile(Transcoder)), 1);
 }
 
 TEST_F(VideoPath, PicturesAreCroppedScaledAndPadded) {

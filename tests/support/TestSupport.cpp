@@ -114,6 +114,13 @@ bool SetDisplayRotation(const std::string& mp4File, int degrees) {
     return true;
 }
 
+bool MakeCutShortCopy(const std::string& source, const std::string& copy) {
+    const std::string bytes = FileBytes(source);
+    std::ofstream out(copy, std::ios::binary);
+    out << bytes.substr(0, bytes.size() / 2);
+    return !bytes.empty() && out.good();
+}
+
 bool MakeToneFile(const std::string& fileName, double seconds) {
     return RunFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
                      std::to_string(seconds) + " " + ShellQuote(fileName));

@@ -59,4 +59,8 @@ bool SetDisplayRotation(const std::string& mp4File, int degrees);
 // Makes a WAV file of a sine tone; true on success.
 bool MakeToneFile(const std::string& fileName, double seconds);
 
+// Copies the first half of a file's bytes, as a download that stopped part-way leaves it: a
+// Matroska file still declares its whole length in its header. True on success.
+bool MakeCutShortCopy(const std::string& source, const std::string& copy);
+
 } // namespace cw::test

@@ -29,8 +29,10 @@ QString Files(int count) {
 
 } // namespace
 
-QString BatchNoticeText(int converted, int failed) {
+QString BatchNoticeText(int converted, int warned, int failed) {
     QString text = Files(converted) + QStringLiteral(" converted");
+    if (warned > 0)
+        text += QStringLiteral(" (%1 with a warning)").arg(warned);
     if (failed > 0)
         text += QStringLiteral(", %1 failed").arg(failed);
     return text + QLatin1Char('.');

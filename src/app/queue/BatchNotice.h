@@ -11,8 +11,9 @@
 // notice is simply not shown.
 namespace cw {
 
-// The notice's text: how many files converted and how many failed.
-QString BatchNoticeText(int converted, int failed);
+// The notice's text: how many files converted (warned of them with a warning) and how many
+// failed.
+QString BatchNoticeText(int converted, int warned, int failed);
 
 // One notice at a time, on the GUI thread.
 class TBatchNotice : public QObject {

@@ -32,6 +32,9 @@ QString RowProgressText(const rQueueRow& row, const QLocale& locale) {
         return row.Progressed ? ProgressText(row.DoneMs, row.TotalMs, locale) : QString();
     case TFileStatus::fsDone:
         return QStringLiteral("100%");
+    case TFileStatus::fsWarned:
+        // The mark says "look at me"; the row's tooltip says what the output lacks.
+        return QStringLiteral("100% \u26A0");
     case TFileStatus::fsFailed:
         return QStringLiteral("Failed");
     case TFileStatus::fsStopped:

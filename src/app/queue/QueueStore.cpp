@@ -17,11 +17,12 @@ namespace {
 
 // A status's name in the file. Names, not numbers, so that a reordering of the enumeration
 // never reads an old file wrongly.
-constexpr std::array<std::pair<TFileStatus, const char*>, 6> kStatusNames{{
+constexpr std::array<std::pair<TFileStatus, const char*>, 7> kStatusNames{{
     {TFileStatus::fsReading, "reading"},
     {TFileStatus::fsWaiting, "waiting"},
     {TFileStatus::fsConverting, "converting"},
     {TFileStatus::fsDone, "done"},
+    {TFileStatus::fsWarned, "warned"},
     {TFileStatus::fsFailed, "failed"},
     {TFileStatus::fsStopped, "stopped"},
 }};

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <utility>
 
 namespace cw {
 
@@ -33,6 +34,13 @@ QString ConvertingLine(const QStringList& fileNames, bool paused) {
                           QStringLiteral(" and ") + fileNames.back();
     return names +
            (paused ? QStringLiteral(" are paused.") : QStringLiteral(" are being converted."));
+}
+
+QString SavedLine(const rQueueRow& row) {
+    const QString output = QFileInfo(QString::fromStdString(row.OutputPath)).fileName();
+    return FileNameOf(row) + QStringLiteral(" was saved as ") + output +
+           (row.Status == TFileStatus::fsWarned ? QStringLiteral(", with a warning.")
+                                                : QStringLiteral("."));
 }
 
 QString TimeLeftLine(const TQueueRunner& runner) {
@@ -64,7 +72,12 @@ TQueueView::TQueueView(const TQueueModel& rows, TQueueRunner& runner, rControls 
     events.StateChanged = [this](TQueueState state) { StateChanged(state); };
     events.FileStarted = [this](uint64_t) { ShowProgress(); };
     events.FileProgressed = [this](uint64_t, const rSlotProgress&) { ShowProgress(); };
-    events.FileEnded = [this](uint64_t) { ShowProgress(); };
+    events.FileEnded = [this](uint64_t id) {
+        const rQueueRow* row = Rows_.Row(id);
+        if (row != nullptr && IsConverted(row->Status) && !row->OutputPath.empty())
+            LastSaved_ = SavedLine(*row);
+        ShowProgress();
+    };
     events.RunEnded = [this](const rRunSummary& summary) {
         if (OnRunEnded)
             OnRunEnded(summary);
@@ -115,9 +128,12 @@ void TQueueView::StateChanged(TQueueState state) {
         ShowProgress();
     if (busy != Busy_) {
         Busy_ = busy;
-        if (!busy) {
-            Controls_.FileName->clear();
+        if (busy) {
+            LastSaved_.clear();
+        } else {
             ShowTimeLeft(QString());
+            // The output's own name is known only now: a name taken meanwhile moves it on.
+            ShowFileLine(std::exchange(LastSaved_, QString()));
             Controls_.Progress->setValue(0);
         }
         if (OnBusyChanged)

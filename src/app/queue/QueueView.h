@@ -24,6 +24,8 @@ namespace cw {
 // for one, "a.avi and b.avi are being converted." for several; "… is paused." / "… are
 // paused." while paused; with nothing under way, "Paused." or that files are being read.
 QString ConvertingLine(const QStringList& fileNames, bool paused);
+// The status line once a row's conversion has saved its output under its final name.
+QString SavedLine(const rQueueRow& row);
 
 // The time-left text: the runner's estimate and the local time it will be done ("about 3 min
 // left, done at 14:32"); while paused, "paused, about 3 min left" (or "paused").
@@ -63,6 +65,7 @@ private:
     TQueueRunner& Runner_;
     rControls Controls_;
     bool Busy_ = false;
+    QString LastSaved_; // SavedLine of the run's last converted row; shown once the run ends
     QElapsedTimer LastClick_;       // since the last click that started or stopped the queue
     bool LastClickStopped_ = false; // that click was a Stop
 };

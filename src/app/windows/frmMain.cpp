@@ -204,7 +204,7 @@ void TfrmMain::NoticeBatchEnd(const rRunSummary& summary) {
     if (BatchClock_.elapsed() < Setup_.NoticeAfterMs || isActiveWindow() || EndSignal_ != 0)
         return;
     Notice_->Show(QStringLiteral("Conversion finished"),
-                  BatchNoticeText(summary.Converted, summary.Failed),
+                  BatchNoticeText(summary.Converted, summary.Warned, summary.Failed),
                   [this] { OpenOutputFolder(); });
 }
 

@@ -108,9 +108,9 @@ public:
     void SetProgressInterval(int milliseconds);
     TConvertPriority ThreadPriority() const { return ThreadPriority_; }
     void SetThreadPriority(TConvertPriority priority) { ThreadPriority_ = priority; }
-    // False (the default): an output name that exists when its task starts is overwritten.
-    // True: an existing file is never touched; the task writes to the next free name of the
-    // form "name_1.ext", "name_2.ext", ... (see TCustomFFmpeg::OutputClaims).
+    // False (the default): a finished output replaces a file under its name.
+    // True: an existing file is never touched; a finished output whose name is taken gets the
+    // next free one of the form "name_1.ext", "name_2.ext", ... (see TOutputClaim).
     bool KeepExistingFiles() const { return KeepExistingFiles_; }
     void SetKeepExistingFiles(bool keep) { KeepExistingFiles_ = keep; }
 

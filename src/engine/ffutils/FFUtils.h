@@ -53,6 +53,9 @@ void FreeOptionContexts(TOptionContexts& contexts);
 // unknown name gives false silently. Never throws.
 bool SetLibraryOption(TOptionContexts& contexts, const std::string& name, const std::string& value);
 
+// Whether SetLibraryOption would find an option of that name anywhere (whatever the value).
+bool IsLibraryOptionName(const TOptionContexts& contexts, const std::string& name);
+
 // Copies every accepted option whose flags hold all bits of flags from source (one of the
 // option contexts) into target (a real codec or format context), in order of acceptance.
 // Accepted private options are then set on target's private data when target's muxer or

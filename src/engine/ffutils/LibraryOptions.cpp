@@ -186,6 +186,35 @@ bool SetLibraryOption(TOptionContexts& contexts, const std::string& name,
     return true;
 }
 
+bool IsLibraryOptionName(const TOptionContexts& contexts, const std::string& name) {
+    if (IsBlank(name))
+        return false;
+    const char* optionName = name.c_str();
+    auto has = [](void* object, const char* key) {
+        return object != nullptr && AVUtilStubs.av_opt_find(object, key, nullptr, 0, 0) != nullptr;
+    };
+    if (std::any_of(contexts.Codec.begin(), contexts.Codec.end(),
+                    [&](AVCodecContext* codec) { return has(codec, optionName); }) ||
+        has(contexts.Format, optionName) || has(contexts.Scaler, optionName))
+        return true;
+    // As SetLibraryOption reads a kind's first letter ("vb").
+    const int type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
+                     : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
+                     : name[0] == 's' ? AVMEDIA_TYPE_SUBTITLE
+                                      : AVMEDIA_TYPE_UNKNOWN;
+    if (type != AVMEDIA_TYPE_UNKNOWN && name.size() > 1 && has(contexts.Codec[type], optionName + 1))
+        return true;
+    void* iterator = nullptr;
+    while (const AVOutputFormat* muxer = AVFormatStubs.av_muxer_iterate(&iterator))
+        if (FindInClass(muxer->priv_class, optionName))
+            return true;
+    iterator = nullptr;
+    while (const AVCodec* codec = AVCodecStubs.av_codec_iterate(&iterator))
+        if (AVCodecStubs.av_codec_is_encoder(codec) && FindInClass(codec->priv_class, optionName))
+            return true;
+    return false;
+}
+
 void ApplyContextOptions(const TOptionContexts& contexts, void* target, void* source, int flags) {
     if (target == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include "job/ConversionSlot.h"
 
 #include "converter/Ravelin.h"
+#include "transcoder/OutputTemporary.h"
 #include "util/SyncCall.h"
 
 #include <chrono>
@@ -51,11 +52,11 @@ struct rSlotShared {
 
 namespace {
 
-// The name the task's output was created under (a name taken meanwhile moves on to a free
-// one); empty until the run has created it.
+// The name the task's output was given once finished (a name taken meanwhile moves on to a
+// free one); empty until then.
 std::string OutputName(const TFFmpeg& task) {
     const std::vector<TOutputClaim>& claims = task.OutputClaims();
-    return claims.empty() ? std::string() : claims.front().FileName;
+    return claims.empty() || !claims.front().Named() ? std::string() : claims.front().FileName;
 }
 
 // Creates the output folder, opens the input and adds the output: the slow part, which may
@@ -65,6 +66,8 @@ std::optional<std::string> OpenJob(TRavelin& ravelin, rConversionJob& job) {
     fs::create_directories(fs::path(job.OutputFolder), error);
     if (error)
         return "Cannot create the output folder " + job.OutputFolder + ": " + error.message();
+    // What a killed run of ours left there (a live run's file is locked and stays).
+    RemoveStaleOutputTemporaries(job.OutputFolder);
     const int index = ravelin.AddInput(job.Input.FileName, job.Input);
     if (index < 0)
         return ravelin.LastErrMsg();
@@ -142,7 +145,8 @@ rSlotEnd Convert(rSlotShared& shared, rConversionJob& job) {
     std::lock_guard lock(shared.Lock);
     const rTaskEnd end = shared.TaskEnd.value_or(rTaskEnd{});
     if (end.Finished)
-        return {TSlotOutcome::soFinished, {}, OutputName(ravelin.Task(0))};
+        return {TSlotOutcome::soFinished, ravelin.Task(0).OutputWarning(),
+                OutputName(ravelin.Task(0))};
     if (end.Failed)
         return {TSlotOutcome::soFailed, end.Message, {}};
     return {TSlotOutcome::soStopped, {}, {}};

@@ -16,14 +16,16 @@ struct rSlotProgress {
     int32_t CurrentMs = 0; // output time reached
     int32_t TotalMs = -1;  // the output's expected length; -1 when unknown
     int32_t Fps = 0;
-    std::string OutputPath; // the file being written
+    std::string OutputPath; // the file's final name; empty until it has one
 };
 
 enum class TSlotOutcome { soFinished, soFailed, soStopped };
 
 struct rSlotEnd {
     TSlotOutcome Outcome = TSlotOutcome::soStopped;
-    std::string Message;    // why it failed; empty otherwise
+    // Why it failed; for a finished conversion, what the check of its output found amiss
+    // (empty when the output holds what was asked).
+    std::string Message;
     std::string OutputPath; // the file written; empty when none was created
 };
 
@@ -41,8 +43,9 @@ struct rSlotEvents {
 
 struct rSlotShared;
 
-// Converts job (its output folder is created if missing; an output name taken by the time
-// the file starts moves on to the next free "_n" name, nothing is ever overwritten).
+// Converts job (its output folder is created if missing, and cleared of the temporary files
+// of killed runs; an output name taken by the time the file is finished moves on to the next
+// free "_n" name, nothing is ever overwritten).
 // Construction starts the thread. Pause, Resume and Stop come from the owner's thread and
 // return at once.
 class TConversionSlot {

@@ -48,8 +48,8 @@ struct rConversionJob {
     TOutputOptions Output;
     std::string OutputFolder; // the folder written into, ending with '/'
     // OutputFolder + the name from the pattern. A front end hands it to a component that keeps
-    // existing files: when the job starts, the file is created under this name or, when it
-    // is taken by then, under the first free "_1", "_2", ... name (see MakeOutputName).
+    // existing files: once the output is finished it takes this name or, when that is taken
+    // by then, the first free "_1", "_2", ... name (see MakeOutputName).
     std::string OutputPath;
 };
 

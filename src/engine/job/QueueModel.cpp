@@ -13,9 +13,14 @@ bool IsConvertible(TFileStatus status) {
     case TFileStatus::fsReading:
     case TFileStatus::fsConverting:
     case TFileStatus::fsDone:
+    case TFileStatus::fsWarned:
         return false;
     }
     return false;
+}
+
+bool IsConverted(TFileStatus status) {
+    return status == TFileStatus::fsDone || status == TFileStatus::fsWarned;
 }
 
 int TQueueModel::Find(uint64_t id) const {

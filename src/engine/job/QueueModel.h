@@ -17,6 +17,9 @@ enum class TFileStatus {
     fsWaiting,    // to be converted
     fsConverting, // its conversion runs
     fsDone,       // converted to its end; Convert leaves it alone
+    // Converted to its end, but the output read back lacks some of what was asked (it is
+    // short, or a stream holds nothing); Message says what. Convert leaves it alone too.
+    fsWarned,
     fsFailed,     // its last conversion failed; Message says why
     fsStopped,    // its last conversion was stopped
 };
@@ -24,6 +27,8 @@ enum class TFileStatus {
 // Whether Convert converts a row of this status: not while it is read or converts, and
 // never again once done (unless the user marks it for converting again).
 bool IsConvertible(TFileStatus status);
+// Whether a row's last conversion reached its end and left its output (with a warning or not).
+bool IsConverted(TFileStatus status);
 
 struct rQueueRow {
     uint64_t Id = 0; // given by the model; never reused while the model lives
@@ -31,7 +36,7 @@ struct rQueueRow {
     int64_t DurationUs = -1; // the input's length as read; -1 when unknown
     int64_t SizeBytes = -1;  // the input's size as read; -1 when unknown
     TFileStatus Status = TFileStatus::fsWaiting;
-    std::string Message;    // why the last conversion failed
+    std::string Message;    // why the last conversion failed, or what its output lacks
     std::string OutputPath; // the file the last conversion writes or wrote, once it is known
     // The last conversion's progress: output time reached and the output's length as the
     // conversion knows it (-1: unknown). Progressed is false until its first report.

@@ -35,10 +35,10 @@ namespace {
 
 using TClock = TQueueEstimate::TClock;
 
-TFileStatus StatusOf(TSlotOutcome outcome) {
-    switch (outcome) {
+TFileStatus StatusOf(const rSlotEnd& end) {
+    switch (end.Outcome) {
     case TSlotOutcome::soFinished:
-        return TFileStatus::fsDone;
+        return end.Message.empty() ? TFileStatus::fsDone : TFileStatus::fsWarned;
     case TSlotOutcome::soFailed:
         return TFileStatus::fsFailed;
     case TSlotOutcome::soStopped:
@@ -154,7 +154,7 @@ void TQueueRunner::Remove(uint64_t row) {
 void TQueueRunner::ConvertAgain(const std::vector<uint64_t>& rows) {
     for (uint64_t id : rows)
         Model_.Change(id, [](rQueueRow& row) {
-            if (row.Status != TFileStatus::fsDone && row.Status != TFileStatus::fsFailed &&
+            if (!IsConverted(row.Status) && row.Status != TFileStatus::fsFailed &&
                 row.Status != TFileStatus::fsStopped)
                 return;
             row.Status = TFileStatus::fsWaiting;
@@ -340,7 +340,7 @@ void TQueueRunner::SlotEnded(uint64_t run, uint64_t row, const rSlotEnd& end) {
     const std::unique_ptr<TConversionSlot> slot = std::move(found->Slot);
     Active_.erase(found);
     if (!leaving)
-        EndRow(row, StatusOf(end.Outcome), end.Message, end.OutputPath);
+        EndRow(row, StatusOf(end), end.Message, end.OutputPath);
     if (State_ == TQueueState::qsRunning)
         Fill();
     else
@@ -355,14 +355,13 @@ void TQueueRunner::EndRow(uint64_t row, TFileStatus status, const std::string& m
         changed.Status = status;
         changed.Message = message;
         // A failed or stopped conversion's output is gone.
-        changed.OutputPath = status == TFileStatus::fsDone ? outputPath : std::string();
+        changed.OutputPath = IsConverted(status) ? outputPath : std::string();
     });
-    if (status == TFileStatus::fsDone)
-        ++Summary_.Converted;
-    else if (status == TFileStatus::fsFailed)
-        ++Summary_.Failed;
+    Summary_.Converted += IsConverted(status);
+    Summary_.Warned += status == TFileStatus::fsWarned;
+    Summary_.Failed += status == TFileStatus::fsFailed;
     if (const auto file = EstimateIndex_.find(row); file != EstimateIndex_.end()) {
-        if (status == TFileStatus::fsDone)
+        if (IsConverted(status))
             Estimate_.Finished(file->second, TClock::now());
         else
             Estimate_.Dropped(file->second, TClock::now());

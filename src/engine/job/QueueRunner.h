@@ -30,7 +30,8 @@ struct rRunSummary {
     uint64_t Run = 0;
     bool Stopped = false; // ended by Stop
     int Started = 0;      // rows the run took up (converted, failed or stopped)
-    int Converted = 0;
+    int Converted = 0; // with a warning or not
+    int Warned = 0;    // converted with a warning
     int Failed = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "transcoder/InputFile.h"
 #include "transcoder/OptionState.h"
 #include "transcoder/OutputStream.h"
+#include "transcoder/OutputTemporary.h"
 #include "transcoder/Previewer.h"
 #include "transcoder/RunTables.h"
 
@@ -30,14 +31,34 @@ enum TPreviewFlag : uint32_t {
 
 class TCustomFFmpeg;
 
+// What a finished output must hold, as the run knew it when it started: checked against the
+// file itself before the output takes its name (see CheckOutputs).
+struct TOutputExpectation {
+    int VideoStreams = 0;   // video and audio streams created, each of which must hold data
+    int AudioStreams = 0;
+    int64_t LengthUs = -1;  // from the first packet to the end of the last; -1: not checked
+    int64_t ToleranceUs = 0; // how far the length may lie from LengthUs
+    std::string Demuxer;     // reads the file back; empty: found from the file's content
+};
+
 // One output file as the run claimed it.
 struct TOutputClaim {
-    std::string FileName; // the output's name (a URL for outputs that are no local file)
-    bool Created = false; // the run created the file, so it may remove it again
-    bool Removed = false; // it was removed because the run did not finish
-    // A file the run replaces is written under this name beside it and takes its place only
-    // when the run finishes (empty: written as FileName).
-    std::string WrittenAs;
+    // The output's name (a URL for outputs that are no local file). An output written into a
+    // temporary file takes this name when it is finished, or the next free numbered one when
+    // the name was taken meanwhile and existing files are kept; FileName then changes to it.
+    std::string FileName;
+    bool Local = false;   // a file on this machine, not a URL
+    bool Created = false; // written straight into a file the run created, so it may remove it
+    bool Removed = false; // its file was removed because the run did not finish
+    // The hidden file the output is written into until it is finished and checked (none when
+    // it is written straight under FileName: a URL, or a link, device or pipe written through).
+    TOutputTemporary Temporary;
+    bool Replaces = false; // takes FileName even from a file there (existing files not kept)
+    TOutputExpectation Expected;
+    std::string Warning; // what the check of the finished output found; empty when it matches
+
+    // Whether FileName is where the output now is (not still a name it will be given).
+    bool Named() const { return !Temporary.Exists(); }
 };
 
 // What the progress notification hands over (see PrintReport). Durations are milliseconds;
@@ -85,7 +106,9 @@ std::mutex& PreviewLock();
 //   Targets.cpp, Presets.cpp   target shortcuts and named presets
 //   InputOpen.cpp      OpenInput
 //   OutputOpen.cpp     OpenOutput, the output checks, joining, releasing outputs
-//   OutputClaims.cpp   creating the output files as the run starts, removing unfinished ones
+//   OutputClaims.cpp   creating the output files as the run starts (each in a temporary file,
+//                      OutputTemporary.h), naming finished ones, removing unfinished ones
+//   OutputCheck.cpp    reading each finished output back against what the run set out to write
 //   OutputStreams.cpp  NewVideoStream, NewAudioStream, NewSubtitleStream
 //   OutputVideoSettings.cpp  the encoder settings of a new video stream
 //   RunSetup.cpp       the run's tables, metadata, headers, the stream mapping report
@@ -126,6 +149,10 @@ public:
 
     // The names SetOption knows itself, in table order.
     static std::vector<std::string> OptionNames();
+    // Whether SetOption would do anything with a name: one of OptionNames or a name the
+    // libraries know. For front ends that tell the user of a misspelt name, which SetOption
+    // itself drops silently. After Reset only.
+    bool IsKnownOption(const std::string& name) const;
 
     // --- Typed setters (TypedSetters.cpp); each guards its value as documented there.
     void SetInputFormat(const std::string& name);
@@ -220,13 +247,15 @@ public:
     // Converts the open inputs into the open outputs on the calling thread. A failure is
     // caught: it is logged, Failed() turns true with the text in FailureMessage(), and the
     // output files the run created are removed. Whichever way it ends, the codecs are closed
-    // and CloseAll releases the files. A stopped run keeps its output, complete with its
-    // trailer, until RemoveUnfinishedOutputs (under its claim's WrittenAs when it was to
-    // replace a file).
+    // and CloseAll releases the files. A finished run checks each output (its claim's
+    // Warning tells what is amiss) and gives it its name; a stopped run keeps its output,
+    // complete with its trailer, in its temporary file until RemoveUnfinishedOutputs.
     void Run();
     // The output files as the run claimed them, in output order: filled as the run starts
     // and kept until the next Reset.
     const std::vector<TOutputClaim>& OutputClaims() const { return Claims_; }
+    // The first warning the check of the finished outputs gave; empty when all matched.
+    std::string OutputWarning() const;
     // Removes the output files the run created unless it finished: nothing of a failed or
     // stopped run stays behind, while a file the run did not create (one that existed, a
     // link, a device) is never removed, nor anything a link points at. An existing file the
@@ -362,16 +391,25 @@ protected:
     void CopyMetadata();
     void WriteHeaders();
     void DumpStreamMapping();
-    // OutputClaims.cpp: opens the output files for writing; raises "Could not open '%s'"
-    // with the system's reason.
+    // OutputClaims.cpp: opens the output files for writing, each into a temporary file of
+    // its own beside its name; raises "Could not open '%s'" with the system's reason.
     void ClaimOutputs();
-    void ClaimOutput(AVFormatContext* oc);
-    // Opens the new file that replaces the existing regular file path once the run finishes;
-    // false when none can be made beside it (the file is then overwritten in place).
-    bool ClaimReplacement(AVFormatContext* oc, const std::string& path);
-    // Once the run has finished and closed its files: each replacement takes the place of
-    // the file it replaces. A failure fails the run.
-    void PutReplacementsInPlace();
+    void ClaimOutput(int outputIndex);
+    // Writes straight into the claim's name, one that stands for something no temporary file
+    // may take the place of (a link, a device, a pipe, a file of another user).
+    void ClaimInPlace(AVFormatContext* oc, TOutputClaim claim);
+    // Once the run has finished, closed its files and checked them: each temporary file
+    // takes its name. A failure fails the run.
+    void CommitOutputs();
+    // OutputCheck.cpp: what output outputIndex must hold once finished, from the tables.
+    TOutputExpectation ExpectedOutput(int outputIndex) const;
+    int64_t LengthLimited(int64_t length) const;
+    // Reads each finished local output back and sets its claim's Warning.
+    void CheckOutputs();
+    // What the file at path lacks against expected (empty: nothing); length: the length
+    // found, -1 when unknown.
+    static std::string CheckOutput(const std::string& path, const TOutputExpectation& expected,
+                                   int64_t& length);
     // Releases the tables and everything they own: decoders (closing those still open),
     // FIFOs, two-pass files and statistics, scalers and resamplers, the bit buffer. The
     // encoders stay in their open list.

@@ -176,6 +176,13 @@ std::vector<std::string> TCustomFFmpeg::OptionNames() {
     return names;
 }
 
+bool TCustomFFmpeg::IsKnownOption(const std::string& name) const {
+    const auto& table = OptionTable();
+    return std::any_of(table.begin(), table.end(),
+                       [&](const TOptionRow& r) { return name == r.Name; }) ||
+           (LibraryOptionsCreated_ && IsLibraryOptionName(LibraryOptions_, name));
+}
+
 void TCustomFFmpeg::SetOption(const std::string& name, const std::string& value) {
     const auto& table = OptionTable();
     auto row = std::find_if(table.begin(), table.end(),

@@ -1,7 +1,9 @@
-// Output files as a run claims them: created when the run starts, never replacing what the
-// user has when the job says so, and removed again only when the run made them and did not
-// finish. A file the job may replace is replaced only by a finished run. Every deletion of an
-// output in the program is here.
+// Output files as a run claims them: each is written into a hidden temporary file beside its
+// name, created when the run starts, and takes its name only once the run has finished and the
+// file is checked, so that no name ever stands for a partial output. Where the job keeps
+// existing files, nothing is replaced: a name taken meanwhile moves the output on to the next
+// free one. An unfinished output is removed again. Every deletion of an output in the program
+// is here.
 #include "transcoder/CustomFFmpeg.h"
 
 #include "loader/AVUtilStubs.h"
@@ -11,23 +13,13 @@
 #include "util/Format.h"
 #include "util/PathUtils.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cw {
 namespace {
-
-// Hands the context the name it writes under, for the muxer's own messages and the report.
-void Rename(AVFormatContext* oc, const std::string& fileName) {
-    char* url = AVUtilStubs.av_strdup(ToLibFileName(fileName).c_str());
-    if (url == nullptr)
-        throw FFmpegException("av_strdup fail");
-    AVUtilStubs.av_freep(&oc->url);
-    oc->url = url;
-}
 
 // A plain file of ours that we may write, not a link, device or pipe, with no other name: one
 // that another file can be renamed over without changing what any name stands for or whose
@@ -41,17 +33,9 @@ bool IsReplaceableFile(const std::string& path, mode_t& mode) {
     return true;
 }
 
-// Creates path for writing, never opening what is there: when the name is taken, the first
-// free numbered one beside it. name: the file created.
-int CreateUnderFreeName(AVIOContext** io, const std::string& path, std::string& name) {
-    bool created = false;
-    name = path;
-    int result = LibCreateFile(io, name, true, created);
-    for (uint64_t n = 1; result == AVERROR(EEXIST); ++n) {
-        name = NumberedFileName(path, n);
-        result = LibCreateFile(io, name, true, created);
-    }
-    return result;
+bool NameTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 } // namespace
@@ -62,11 +46,12 @@ void TCustomFFmpeg::ClaimOutputs() {
         // A joined output stands once per input but is one file.
         if (std::find(OutputFiles_.begin(), entry, oc) == entry &&
             !(oc->oformat->flags & AVFMT_NOFILE))
-            ClaimOutput(oc);
+            ClaimOutput(int(entry - OutputFiles_.begin()));
     }
 }
 
-void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
+void TCustomFFmpeg::ClaimOutput(int outputIndex) {
+    AVFormatContext* oc = OutputFiles_[size_t(outputIndex)];
     const std::string given = oc->url;
     const std::string path = LocalFilePath(given);
     if (path.empty()) {
@@ -74,56 +59,73 @@ void TCustomFFmpeg::ClaimOutput(AVFormatContext* oc) {
         if (result < 0)
             throw FFmpegException(WriteErrorText(Format("Could not open '%s'", given.c_str()),
                                                  result));
-        Claims_.push_back({given, false, false, {}});
+        TOutputClaim claim;
+        claim.FileName = given;
+        Claims_.push_back(std::move(claim));
         return;
     }
-    if (!KeepExistingFiles_ && ClaimReplacement(oc, path))
-        return;
-    std::string name = path;
-    bool created = true;
-    // Taken since the name was chosen (by another task or program): the next free one.
-    const int result = KeepExistingFiles_ ? CreateUnderFreeName(&oc->pb, path, name)
-                                          : LibCreateFile(&oc->pb, path, false, created);
-    if (result < 0)
-        throw FFmpegException(WriteErrorText(Format("Could not open '%s'", name.c_str()), result));
-    // Recorded at once: whatever fails from here on, the file is known and can be removed.
-    Claims_.push_back({name, created, false, {}});
-    if (name != path) {
-        Log(this, llInfo, Format("'%s' exists; writing '%s' instead", path.c_str(), name.c_str()));
-        Rename(oc, name);
-    }
-}
-
-// Overwriting the file in place would lose it to a run that is stopped or fails; the new
-// file is written beside it instead. Links, devices and pipes are still written through, and
-// a file we may not write is still refused when it is opened.
-bool TCustomFFmpeg::ClaimReplacement(AVFormatContext* oc, const std::string& path) {
     mode_t mode = 0;
-    if (!IsReplaceableFile(path, mode))
-        return false;
-    std::string name;
-    if (CreateUnderFreeName(&oc->pb, path + ".part", name) < 0)
-        return false;
+    const bool replacing = !KeepExistingFiles_ && NameTaken(path);
+    TOutputClaim claim;
+    claim.FileName = path;
+    claim.Local = true;
+    claim.Expected = ExpectedOutput(outputIndex);
+    if (replacing && !IsReplaceableFile(path, mode))
+        return ClaimInPlace(oc, std::move(claim));
+    claim.Replaces = !KeepExistingFiles_;
+    int result = claim.Temporary.Create(path);
+    const int descriptor = result < 0 ? result : claim.Temporary.DuplicateForWriting();
+    result = descriptor < 0 ? descriptor : LibWriteDescriptor(&oc->pb, descriptor);
+    if (result < 0) {
+        claim.Temporary.Discard();
+        throw FFmpegException(WriteErrorText(Format("Could not open '%s'", path.c_str()), result));
+    }
     // The replaced file's permissions stay with its name.
-    ::chmod(name.c_str(), mode);
-    Claims_.push_back({path, false, false, name});
-    return true;
+    if (replacing)
+        ::chmod(claim.Temporary.Path().c_str(), mode);
+    // Recorded at once: whatever fails from here on, the file is known and can be removed.
+    Claims_.push_back(std::move(claim));
 }
 
-void TCustomFFmpeg::PutReplacementsInPlace() {
+// Links, devices and pipes are written through, and a file we may not write is refused when
+// it is opened.
+void TCustomFFmpeg::ClaimInPlace(AVFormatContext* oc, TOutputClaim claim) {
+    const int result = LibCreateFile(&oc->pb, claim.FileName, false, claim.Created);
+    if (result < 0)
+        throw FFmpegException(
+            WriteErrorText(Format("Could not open '%s'", claim.FileName.c_str()), result));
+    Claims_.push_back(std::move(claim));
+}
+
+void TCustomFFmpeg::CommitOutputs() {
     for (TOutputClaim& claim : Claims_) {
-        if (claim.WrittenAs.empty())
+        if (claim.Named())
             continue;
-        if (std::rename(claim.WrittenAs.c_str(), claim.FileName.c_str()) != 0) {
+        std::string name = claim.FileName;
+        const int result = claim.Replaces ? claim.Temporary.CommitReplacing(claim.FileName)
+                                          : claim.Temporary.CommitKeeping(claim.FileName, name);
+        if (result < 0) {
             Finished_ = false;
             Failed_ = true;
             FailureMessage_ = WriteErrorText(
-                Format("Could not replace '%s'", claim.FileName.c_str()), AVERROR(errno));
+                Format("Could not save '%s'", claim.FileName.c_str()), result);
             Log(this, llQuiet, FailureMessage_);
             return;
         }
-        claim.WrittenAs.clear();
+        // Taken since the run started (by another task or program): the next free name.
+        if (name != claim.FileName) {
+            Log(this, llInfo,
+                Format("'%s' exists; saved as '%s'", claim.FileName.c_str(), name.c_str()));
+            claim.FileName = name;
+        }
     }
+}
+
+std::string TCustomFFmpeg::OutputWarning() const {
+    for (const TOutputClaim& claim : Claims_)
+        if (!claim.Warning.empty())
+            return claim.Warning;
+    return {};
 }
 
 void TCustomFFmpeg::RemoveUnfinishedOutputs() {
@@ -132,11 +134,13 @@ void TCustomFFmpeg::RemoveUnfinishedOutputs() {
     for (TOutputClaim& claim : Claims_) {
         if (claim.Removed)
             continue;
-        // unlink removes a link itself, never what it points at.
-        if (!claim.WrittenAs.empty())
-            claim.Removed = ::unlink(claim.WrittenAs.c_str()) == 0 || errno == ENOENT;
-        else if (claim.Created)
+        if (claim.Temporary.Exists()) {
+            claim.Temporary.Discard();
+            claim.Removed = true;
+        } else if (claim.Created) {
+            // unlink removes a link itself, never what it points at.
             claim.Removed = ::unlink(claim.FileName.c_str()) == 0 || errno == ENOENT;
+        }
     }
 }
 

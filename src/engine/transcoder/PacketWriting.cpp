@@ -65,8 +65,14 @@ void TCustomFFmpeg::WritePacket(TOutStream& ost, AVPacket* packet) {
 // packets back or split one into several. The packet is left empty.
 void TCustomFFmpeg::FilterPacket(TOutStream& ost, size_t level, AVPacket* packet) {
     if (level == ost.WriteChain.size()) {
-        if (packet != nullptr)
-            MuxPacket(ost, packet);
+        if (packet == nullptr)
+            return;
+        // A filter may hand its packets out in a time base of its own (one sample, for
+        // rechunked sound); the muxer reads them in the stream's.
+        if (level > 0)
+            AVCodecStubs.av_packet_rescale_ts(packet, ost.WriteChain.back()->time_base_out,
+                                              ost.Stream->time_base);
+        MuxPacket(ost, packet);
         return;
     }
     AVBSFContext* filter = ost.WriteChain[level].get();

@@ -378,8 +378,11 @@ void TCustomFFmpeg::Run() {
         Log(this, llQuiet, FailureMessage_);
     ReleaseOpenCodecs();
     CloseAll();
-    if (Finished_)
-        PutReplacementsInPlace();
+    // Checked once its file is complete and closed, named only then.
+    if (Finished_) {
+        CheckOutputs();
+        CommitOutputs();
+    }
     // A truncated file that looks like a finished conversion would be lost data to the user.
     if (Failed_)
         RemoveUnfinishedOutputs();

@@ -178,6 +178,10 @@ int LibCreateFile(AVIOContext** io, const std::string& path, bool exclusive, boo
     return descriptor < 0 ? descriptor : WrapDescriptor(io, descriptor, AVIO_FLAG_WRITE);
 }
 
+int LibWriteDescriptor(AVIOContext** io, int descriptor) {
+    return WrapDescriptor(io, descriptor, AVIO_FLAG_WRITE);
+}
+
 int LibCloseIO(AVIOContext** io) {
     if (IsUnicodeIO(*io))
         return CloseUnicodeIO(io);

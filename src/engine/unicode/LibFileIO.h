@@ -37,6 +37,10 @@ int LibOpenIO(AVIOContext** io, const std::string& libFileName, int flags);
 // code.
 int LibCreateFile(AVIOContext** io, const std::string& path, bool exclusive, bool& created);
 
+// An I/O context of ours writing to an open descriptor, which it then owns (also on failure).
+// 0 or a negative library error code.
+int LibWriteDescriptor(AVIOContext** io, int descriptor);
+
 // Flushes and closes an I/O context from LibOpenIO; *io becomes null. 0 or an error code.
 int LibCloseIO(AVIOContext** io);
 
