@@ -23,7 +23,7 @@ ctest --preset asan -j "$jobs"
 # (The tsan test preset tells reports apart by their stacks only, not also by address: a
 # suppressed race over a whole picture otherwise costs minutes; see tests/tsan.supp.)
 ctest --preset tsan -L engine -j "$jobs"
-# The window's threaded parts: files added are read on threads of their own, and its queue's
-# conversions report to it from theirs.
-ctest --preset tsan -R '^InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine|AFileThatIsNeverRead|ImpatientClicks)' -j "$jobs"
+# The window's threaded parts: files added are read on threads of their own, its queue's
+# conversions report to it from theirs, and the player's keys seek and step while it pauses.
+ctest --preset tsan -R '^(InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine|AFileThatIsNeverRead|ImpatientClicks)|PlayerWindows\.ThePreviewsKeys)' -j "$jobs"
 ctest --preset fuzz -j "$jobs"

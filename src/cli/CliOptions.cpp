@@ -326,8 +326,9 @@ Converts media files with the formats and presets of Clipwright.
       --list-presets       list the formats and their presets
       --probe              describe each file instead of converting it
   -n, --dry-run            print the job each file would get, convert nothing
-      --play FILE          play the file in a window (space: pause, Left/Right:
-                           seek 10 s, Esc: stop)
+      --play FILE          play the file in a window (Space, K: pause; Left/Right:
+                           1 s, with Shift 10 s; comma/period: one picture;
+                           Home/End: first/last picture; Esc: stop)
   -q, --quiet              no progress, only failures
   -h, --help               this text
       --version            the program's version

@@ -2,6 +2,7 @@
 
 #include "cli/Interrupt.h"
 #include "player/Player.h"
+#include "player/SeekKeys.h"
 #include "util/PathUtils.h"
 #include "util/SyncCall.h"
 
@@ -11,12 +12,11 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace cw::cli {
 namespace {
-
-constexpr int64_t SeekStep = 10'000'000; // microseconds
 
 // What the player's threads tell the main thread, which does all the work.
 class TPlayWatch {
@@ -59,23 +59,28 @@ private:
     std::deque<int32_t> Keys_; // guarded by Lock_
 };
 
+// The window's keys, as in the preview window.
+const std::map<int32_t, TSeekKey> SeekKeys = {
+    {SDLK_LEFT, TSeekKey::skBack},
+    {SDLK_RIGHT, TSeekKey::skForward},
+    {SDLK_LEFT | KeyShiftFlag, TSeekKey::skFarBack},
+    {SDLK_RIGHT | KeyShiftFlag, TSeekKey::skFarForward},
+    {SDLK_COMMA, TSeekKey::skFrameBack},
+    {SDLK_PERIOD, TSeekKey::skFrameForward},
+    {SDLK_HOME, TSeekKey::skFirst},
+    {SDLK_END, TSeekKey::skLast},
+};
+
 // Carries out one key; false when it ends the playback.
-bool HandleKey(TFFPlayer& player, int32_t key, int64_t position) {
-    switch (key) {
-    case SDLK_ESCAPE:
+bool HandleKey(TFFPlayer& player, int32_t key, int64_t position, int64_t duration) {
+    const int32_t plain = key & ~KeyShiftFlag;
+    if (plain == SDLK_ESCAPE)
         return false;
-    case SDLK_SPACE:
+    if (plain == SDLK_SPACE || plain == SDLK_k)
         player.TogglePause();
-        return true;
-    case SDLK_LEFT:
-        player.Seek(std::max<int64_t>(position - SeekStep, 0));
-        return true;
-    case SDLK_RIGHT:
-        player.Seek(position + SeekStep);
-        return true;
-    default:
-        return true;
-    }
+    else if (const auto seek = SeekKeys.find(key); seek != SeekKeys.end())
+        SeekByKey(player, seek->second, position, duration);
+    return true;
 }
 
 } // namespace
@@ -86,12 +91,13 @@ int PlayFile(const std::string& fileName) {
         std::fprintf(stderr, "clipwright-cli: %s\n", player.LastErrMsg().c_str());
         return 1;
     }
-    // Seeks go to the key frame at or before the position: a picture decoded from anywhere
-    // else is built on a missing one and shows as grey smears until the next key frame.
-    player.SetSeekToAny(false);
     TPlayWatch watch;
     int64_t position = 0; // main thread: OnPosition runs there
+    int64_t duration = -1; // set inside Open
     player.SetOnPosition([&position](int64_t pts) { position = pts; });
+    player.SetOnFileOpen([&duration](int64_t length, int32_t, int32_t, int32_t&, int32_t&) {
+        duration = length;
+    });
     player.SetOnState([&watch](TPlayState state) {
         if (state == psEnd)
             watch.Ended();
@@ -111,7 +117,7 @@ int PlayFile(const std::string& fileName) {
         }
         int32_t key;
         while (going && watch.TakeKey(key))
-            going = HandleKey(player, key, position);
+            going = HandleKey(player, key, position, duration);
         going = going && !watch.Over();
     }
     player.Stop(true);

@@ -91,6 +91,47 @@ TEST_F(PlayerWindows, ThePreviewBarStandsAtThePositionAndSeeksWhereItIsLeft) {
     frm.reject();
 }
 
+// Every key of the player windows, in the preview: each lands on the picture it names (the
+// fixture's key frames are 10 s apart, so a landing on a key frame would show).
+TEST_F(PlayerWindows, ThePreviewsKeysLandOnThePicturesTheyName) {
+    TfrmPreview frm(Fixture("keys"), Dll(), nullptr);
+    frm.show();
+    TPlayerPanel& panel = *frm.Panel();
+    WaitUntilPlaying(panel);
+    int64_t shown = -1;
+    QObject::connect(&panel, &TPlayerPanel::Positioned, &frm, [&](qint64 pts) { shown = pts; });
+    QTest::keyClick(&frm, Qt::Key_K);
+    WaitFor([&] { return panel.Player().Paused(); });
+    QTest::qWait(200);
+    const int64_t at = shown; // where the pause stopped
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int64_t Lands; // microseconds
+    } keys[] = {
+        // Each lands elsewhere than the one before, so that a report of the picture still
+        // shown is never taken for the landing.
+        {Qt::Key_Right, {}, at + 1000000},
+        {Qt::Key_Right, Qt::ShiftModifier, at + 11000000},
+        {Qt::Key_Period, {}, at + 11040000},
+        {Qt::Key_Comma, {}, at + 11000000},
+        {Qt::Key_Comma, {}, at + 10960000},
+        {Qt::Key_Left, {}, at + 9960000},
+        {Qt::Key_Left, Qt::ShiftModifier, 0},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(QKeySequence(key.Key | key.Modifiers).toString().toStdString());
+        shown = -1;
+        QTest::keyClick(&frm, key.Key, key.Modifiers);
+        WaitFor([&] { return std::abs(shown - key.Lands) <= 5000; });
+        EXPECT_NEAR(double(shown), double(key.Lands), 5000.0);
+        EXPECT_TRUE(panel.Player().Paused()) << "a key that moves keeps the pause";
+    }
+    QTest::keyClick(&frm, Qt::Key_Space);
+    WaitFor([&] { return !panel.Player().Paused(); });
+    frm.reject();
+}
+
 TEST_F(PlayerWindows, AnMp3InThePreviewShowsItsWaveformAndTheBarAdvances) {
     TfrmPreview frm(Fixture("mp3"), Dll(), nullptr);
     frm.show();

@@ -42,6 +42,11 @@ std::string Recipe(const std::string& name, const std::string& file) {
         return tone + "-t 10 -ac 2 -c:a libmp3lame " + out;
     if (name == "ninety") // exactly 90 s: a WAV's duration comes from its sample count
         return "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 90 -ac 1 " + out;
+    if (name == "keys") // the picture tells its time: red 12 per second, green 10 per frame
+        return "-f lavfi -i \"color=c=black:s=160x120:r=25:d=20,format=rgb24,"
+               "geq=r='12*floor(T)':g='10*mod(N,25)':b=128\" " +
+               tone + "-t 20 -c:v libx264 -pix_fmt yuv420p -g 250 -keyint_min 250 "
+                      "-sc_threshold 0 -c:a aac -ac 2 " + out;
     if (name == "still")
         return "-f lavfi -i testsrc=size=64x48 -frames:v 1 " + out;
     return {};
@@ -52,7 +57,8 @@ std::string MakeFixture(const std::string& name, const std::filesystem::path& fo
         {"av", "av.mp4"},    {"long", "long.mp4"},       {"tone", "tone.wav"},
         {"six", "six.m4a"},  {"streams", "streams.mkv"}, {"still", "still.png"},
         {"cut", "cut.mp4"},  {"text", "notes.mp4"},      {"subtitle", "words.srt"},
-        {"mp3", "tone.mp3"}, {"ninety", "ninety.wav"},   {"hd", "hd.mp4"}};
+        {"mp3", "tone.mp3"}, {"ninety", "ninety.wav"},   {"hd", "hd.mp4"},
+        {"keys", "keys.mp4"}};
     const std::string file = (folder / files.at(name)).string();
     if (name == "text") {
         std::ofstream(file) << "These are notes, not a film.\n";

@@ -24,6 +24,8 @@ bool LoadPlayerLibraries();
 //   "mp3"      10 s, the 440 Hz stereo tone as MP3
 //   "ninety"   90 s exactly, 8 kHz mono 440 Hz tone (WAV)
 //   "streams"  MKV: a subtitle stream, a 320x240 video, a tone and a silent audio stream
+//   "keys"     20 s, 160x120 H.264 with key frames 10 s apart and a tone; each picture's
+//              red is 12 × its second, its green 10 × its frame within the second
 //   "still"    a 64x48 PNG picture
 //   "cut"      "av" cut to its first third (the index at its end is missing)
 //   "text"     a text file named like an MP4 file

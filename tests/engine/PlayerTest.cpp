@@ -188,6 +188,30 @@ TEST_F(PlayerTest, SeekingPastTheEndGoesToTheEnd) {
     player.Stop(true);
 }
 
+// A seek shows the picture asked for, not the key frame before it (10 s earlier here), and
+// the position it reports is that picture's.
+TEST_F(PlayerTest, ASeekLandsOnThePictureAskedFor) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    ASSERT_TRUE(player.Open(PlayerFixture("keys"))) << player.LastErrMsg();
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.LastPosition() >= 0; }));
+    player.Seek(13'000'000);
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.LastPosition() >= 5'000'000; }));
+    TBitmap24 shot;
+    ASSERT_TRUE(player.CaptureDisplay(shot));
+    int64_t landed = -1;
+    for (int64_t position : watch.Positions())
+        if (landed < 0 && position >= 5'000'000)
+            landed = position;
+    EXPECT_GE(landed, 13'000'000);
+    EXPECT_LT(landed, 13'200'000);
+    // Still within the first few pictures of second 13 (blue-green-red order).
+    const uint8_t* pixel = shot.ScanLine(shot.Height() / 2) + shot.Width() / 2 * 3;
+    EXPECT_NEAR(pixel[2], 12 * 13, 8);
+    EXPECT_LT(pixel[1], 80);
+    player.Stop(true);
+}
+
 TEST_F(PlayerTest, AStillPictureHasNoDurationAndNoPositions) {
     TFFPlayer player;
     TPlayerWatch watch(player);

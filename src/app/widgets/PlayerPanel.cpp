@@ -5,10 +5,15 @@
 #include "UnitFunction.h"
 #include "widgets/VideoPanel.h"
 
+#include "player/SeekKeys.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStyle>
 
@@ -65,11 +70,9 @@ int64_t BarTime(int position, int barMax, int64_t duration) {
 
 TPlayerPanel::TPlayerPanel(TPanelKind kind, const QString& libraryFolder, QWidget* parent)
     : QWidget(parent), Kind_(kind), LibraryFolder_(libraryFolder) {
-    // Seeks land on a key frame: decoding from any other frame shows grey smears until the
-    // next key frame comes, seconds later in most videos.
-    FFPlayer.SetSeekToAny(false);
     CreateControls();
     ConnectControls();
+    CreateKeys();
 }
 
 TPlayerPanel::~TPlayerPanel() {
@@ -107,7 +110,45 @@ void TPlayerPanel::CreateControls() {
     tbVolume->setOrientation(Qt::Horizontal);
     tbVolume->setRange(0, 192);
     tbVolume->setTickInterval(20);
+    tbVolume->setTickPosition(QSlider::TicksBelow);
     tbVolume->setValue(100); // the player keeps its own 128 until the user moves the bar
+}
+
+void TPlayerPanel::CreateKeys() {
+    AddKey(Qt::Key_Space, [this] { PlayPauseKey(); });
+    AddKey(Qt::Key_K, [this] { bbPlay->click(); });
+    const std::pair<QKeySequence, TSeekKey> seeks[] = {
+        {Qt::Key_Left, TSeekKey::skBack},
+        {Qt::Key_Right, TSeekKey::skForward},
+        {Qt::SHIFT | Qt::Key_Left, TSeekKey::skFarBack},
+        {Qt::SHIFT | Qt::Key_Right, TSeekKey::skFarForward},
+        {Qt::Key_Comma, TSeekKey::skFrameBack},
+        {Qt::Key_Period, TSeekKey::skFrameForward},
+        {Qt::Key_Home, TSeekKey::skFirst},
+        {Qt::Key_End, TSeekKey::skLast},
+    };
+    for (const auto& [key, seek] : seeks)
+        AddKey(key, [this, seek] { SeekByKey(FFPlayer, seek, Position_, Duration_); });
+    bbPlay->setToolTip(QStringLiteral("Play or pause (Space, K)"));
+    tbPreview->setToolTip(QStringLiteral(
+        "Left, Right: 1 s back or on; Shift+Left, Shift+Right: 10 s; comma, period: one "
+        "picture back or on; Home, End: the first or the last picture"));
+}
+
+// A shortcut's parent must be visible for it to act, so a panel on a page that is not shown
+// takes no keys.
+void TPlayerPanel::AddKey(const QKeySequence& key, const std::function<void()>& action) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, action);
+}
+
+// Space presses a button that has the focus, as it always does; elsewhere it plays or pauses.
+void TPlayerPanel::PlayPauseKey() {
+    if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+        button->animateClick();
+    else
+        bbPlay->click();
 }
 
 void TPlayerPanel::ConnectControls() {
@@ -209,6 +250,7 @@ void TPlayerPanel::FFPlayerFileOpen(int64_t ADuration, int32_t, int32_t, int32_t
 }
 
 void TPlayerPanel::FFPlayerPosition(int64_t APTS) {
+    Position_ = APTS;
     labPts->setText(FormatDuration(APTS / 1000000));
     if (APTS > 0 && Duration_ > 0)
         tbPreview->setValue(BarPosition(APTS, Duration_, tbPreview->maximum()));

@@ -2,10 +2,12 @@
 
 #include "player/Player.h"
 
+#include <QKeySequence>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -71,6 +73,11 @@ signals:
 private:
     void CreateControls();
     void ConnectControls();
+    // The keys of the player windows, acting wherever the window's focus is not in a text
+    // field (a text field keeps the keys it uses; see QShortcut).
+    void CreateKeys();
+    void AddKey(const QKeySequence& key, const std::function<void()>& action);
+    void PlayPauseKey();
     void SetPlayTag(int tag);
     void ShowMessage(const std::string& text);
 
@@ -85,6 +92,7 @@ private:
     const QString LibraryFolder_;
     QString FileName_;
     int64_t Duration_ = 0;
+    int64_t Position_ = 0; // the last position shown
     bool Updating_ = false; // the bar is moved by the panel, not by the user
 
     QLabel* labStatus = nullptr;

@@ -7,6 +7,7 @@
 #include "widgets/TrackBar.h"
 
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace cw {
@@ -24,6 +25,17 @@ void TfrmSettings::ConnectTrimPage() {
     connect(bbSetEnd, &QPushButton::clicked, this, &TfrmSettings::bbSetEndClick);
     connect(TrimPanel_, &TPlayerPanel::Positioned, this, &TfrmSettings::TrimPositioned);
     connect(Timer, &QTimer::timeout, this, &TfrmSettings::TimerTimer);
+    // On the page, so that they act only while it shows (as the panel's keys do).
+    for (auto [key, button] : {std::pair{Qt::Key_I, bbSetStart}, std::pair{Qt::Key_O, bbSetEnd}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), tsTrim);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
+    bbSetStart->setToolTip(QStringLiteral("Start the part to convert at the picture shown (I)"));
+    bbSetEnd->setToolTip(QStringLiteral("End the part to convert at the picture shown (O)"));
 }
 
 void TfrmSettings::tsTrimShow() {

@@ -67,6 +67,11 @@ TfrmSettings::TfrmSettings(const rSettingsInput& input, QWidget* parent)
     TrimPanel_->SetFileName(FromStd(record.FileName));
 }
 
+TfrmSettings::~TfrmSettings() {
+    disconnect(TrimPanel_, nullptr, this, nullptr);
+    delete TrimPanel_; // its destructor stops the player
+}
+
 void TfrmSettings::FormCreate() {
     FirstTrim_ = true;
     connect(bbOK, &QPushButton::clicked, this, &QDialog::accept);

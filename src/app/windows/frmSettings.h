@@ -42,6 +42,9 @@ class TfrmSettings : public QDialog {
 
 public:
     TfrmSettings(const rSettingsInput& input, QWidget* parent);
+    // Stops the Trim page's player while the dialog is still whole: its last position report
+    // would otherwise reach a dialog whose members are gone.
+    ~TfrmSettings() override;
 
     // What the user chose; read after the dialog has closed with OK.
     int PageIndex() const;

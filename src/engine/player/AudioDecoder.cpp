@@ -38,6 +38,8 @@ TChunkResult TAudioDecoder::NextChunk(TAudioChunk& chunk) {
             chunk.Size = bytes;
             chunk.HasTime = pts != AV_NOPTS_VALUE;
             chunk.Time = chunk.HasTime ? double(pts) * av_q2d(Context_.Audio.Stream->time_base) : 0;
+            if (!SkipToLanding(chunk))
+                continue;
             if (Context_.ShowWaveform)
                 Context_.Waveform.Store(reinterpret_cast<const int16_t*>(Output_.data()),
                                         bytes / 2);
@@ -59,6 +61,7 @@ bool TAudioDecoder::FeedPacket(TChunkResult& none) {
         return false;
     case TQueueTake::Flush:
         AVCodecStubs.avcodec_flush_buffers(Codec_);
+        PlayFrom_ = Context_.LandingSeconds();
         return true;
     case TQueueTake::Packet:
         break;
@@ -68,6 +71,26 @@ bool TAudioDecoder::FeedPacket(TChunkResult& none) {
     if (result < 0 && result != AVERROR(EAGAIN))
         Log(&Context_.Owner, llInfo, "avcodec_decode_audio2() failed");
     return true;
+}
+
+bool TAudioDecoder::SkipToLanding(TAudioChunk& chunk) {
+    if (PlayFrom_ == -INFINITY)
+        return true;
+    const int frameBytes = OutChannels_ * 2;
+    const double length = double(chunk.Size / frameBytes) / OutRate_;
+    // A chunk without a time cannot be placed: the sound goes on from there.
+    if (!chunk.HasTime || chunk.Time >= PlayFrom_) {
+        PlayFrom_ = -INFINITY;
+        return true;
+    }
+    if (chunk.Time + length <= PlayFrom_)
+        return false;
+    const int cut = int(std::lround((PlayFrom_ - chunk.Time) * OutRate_)) * frameBytes;
+    chunk.Data += cut;
+    chunk.Size -= cut;
+    chunk.Time = PlayFrom_;
+    PlayFrom_ = -INFINITY;
+    return chunk.Size > 0;
 }
 
 bool TAudioDecoder::PrepareConverter(const AVFrame& frame) {

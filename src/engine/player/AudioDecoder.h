@@ -2,6 +2,7 @@
 
 #include "player/AudioBuffer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,8 @@ private:
     // Converts the frame into Output_; false when it cannot be converted (dropped).
     bool Convert(const AVFrame& frame, int& bytes);
     bool PrepareConverter(const AVFrame& frame);
+    // Cuts what lies before PlayFrom_ off the chunk; false when nothing of it is left.
+    bool SkipToLanding(TAudioChunk& chunk);
 
     TPlayContext& Context_;
     AVCodecContext* Codec_;
@@ -51,6 +54,8 @@ private:
     int InFormat_ = -1, InRate_ = 0;
     AVChannelLayout InLayout_{};
     std::vector<uint8_t> Output_; // the last chunk
+    // After an exact seek: sound before this time (seconds) is left out. -inf once reached.
+    double PlayFrom_ = -INFINITY;
 };
 
 } // namespace cw

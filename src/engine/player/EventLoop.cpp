@@ -195,7 +195,8 @@ bool TPlayLoop::Dispatch(const SDL_Event& event) {
         }
         return true;
     case SDL_KEYDOWN:
-        Player_.PostKey(event.key.keysym.sym);
+        Player_.PostKey(event.key.keysym.sym |
+                        ((event.key.keysym.mod & KMOD_SHIFT) != 0 ? KeyShiftFlag : 0));
         return true;
     default:
         return true;
@@ -238,7 +239,11 @@ void TPlayLoop::RefreshVideo(int64_t now) {
         std::lock_guard lock(Context_.TimingLock);
         delay = TargetDelay(Context_.VideoTiming, time, Context_.HasAudio(), master, now);
     }
-    Schedule(RefreshMilliseconds(delay));
+    // Paused, a picture comes only from a seek (a step): it shows at once, and the clock that
+    // would time the next one stands still.
+    const bool paused = Context_.Paused.load();
+    Schedule(paused ? IdleRefreshMilliseconds(true, Context_.HasAudio(), true)
+                    : RefreshMilliseconds(delay));
     if (OpenSurface()) {
         const TYuvPicture& picture = Context_.Slot.Picture();
         if (Display_.Upload(picture)) {
@@ -300,10 +305,12 @@ void TPlayLoop::PositionUpdate(int64_t now) {
     if (const auto report = Reporter_.Update(position, Context_.Duration))
         Player_.RaisePosition(*report);
     // The end: nothing more to decode, and the reader has met the end of the input (and is
-    // not waiting in it, unless the clock says the end has been played).
+    // not waiting in it, unless the clock says the end has been played). Paused, the last
+    // picture (a seek to the end) stands until the playback goes on.
     const bool drained = Context_.VideoQueue.Count() == 0 && Context_.AudioQueue.Count() == 0;
     const bool atDuration = Context_.Duration > 0 && position >= Context_.Duration;
-    if (drained && Context_.ReaderAtEnd.load() && (!Context_.Reading.load() || atDuration))
+    if (drained && !Context_.Paused.load() && Context_.ReaderAtEnd.load() &&
+        (!Context_.Reading.load() || atDuration))
         Player_.PostEnd();
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -130,6 +131,19 @@ struct TPlayContext {
 
     // Written by the read thread.
     std::atomic<bool> Reading{false};     // inside av_read_frame
+    // Where the last exact seek is to land (microseconds on the file's clock; AV_NOPTS_VALUE
+    // for a seek that lands where the file lets it). Written before the seek's flush markers
+    // go into the queues; each decoder reads it when it takes its marker and leaves out what
+    // ends before it.
+    std::atomic<int64_t> LandAt{AV_NOPTS_VALUE};
+    // A seek while paused wants its landing picture shown: the video decoder decodes (though
+    // paused) until it has put the first picture after the seek into the slot, then clears it.
+    std::atomic<bool> PictureWanted{false};
+    // LandAt in seconds; -inf when the last seek was not exact.
+    double LandingSeconds() const {
+        const int64_t target = LandAt.load();
+        return target == AV_NOPTS_VALUE ? -INFINITY : double(target) / 1e6;
+    }
     std::atomic<bool> ReaderAtEnd{false}; // end of input or a read error since the last seek
 
     // The event loop starts while the file opens: 0 starting, 1 ready to draw, -1 failed

@@ -10,7 +10,11 @@
 #include "player/ReadThread.h"
 #include "util/SyncCall.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <new>
+#include <system_error>
 
 namespace cw {
 namespace {
@@ -73,7 +77,12 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
         DisableVideo_ = true;
     const TPlaySettings settings{DisableAudio_, DisableVideo_, DisableDisplay_, FrameWidth_,
                                  FrameHeight_};
-    auto context = std::make_shared<TPlayContext>(*this, fileName, settings, ++LastSerial);
+    std::shared_ptr<TPlayContext> context;
+    try {
+        context = std::make_shared<TPlayContext>(*this, fileName, settings, ++LastSerial);
+    } catch (const std::bad_alloc&) {
+        return OpenFailed("av_mallocz() failed.");
+    }
     std::string error;
     if (!context->Sdl.Acquire(SDL_INIT_TIMER | SDL_INIT_EVENTS, error))
         return OpenFailed("Could not initialize SDL: " + error);
@@ -107,9 +116,17 @@ bool TCustomPlayer::StartPlayback(const std::shared_ptr<TPlayContext>& context, 
     context->FirstRefreshTimer = ScheduleRefresh(context->Serial, FirstRefreshMilliseconds);
     // The event loop starts its display while the read thread opens the file.
     TPlayContext* playing = context.get();
-    context->ReadThread = std::make_unique<TEngineThread>([playing] { RunReadThread(*playing); });
-    PlayThread_ =
-        std::make_unique<TEngineThread>([playing, window] { RunEventLoop(*playing, window); });
+    // The system may refuse a thread (too many of them, no memory): the file is then not
+    // played, and whatever started is stopped again when the context goes.
+    try {
+        context->ReadThread =
+            std::make_unique<TEngineThread>([playing] { RunReadThread(*playing); });
+        PlayThread_ =
+            std::make_unique<TEngineThread>([playing, window] { RunEventLoop(*playing, window); });
+    } catch (const std::system_error&) {
+        context->Abort.Request();
+        return OpenFailed("SDL_CreateThread() failed.");
+    }
     WaitUntil([&] { return context->OpenStatus.load() != 0 && context->LoopStatus.load() != 0; });
     if (context->OpenStatus.load() > 0 && context->LoopStatus.load() > 0)
         return true;
@@ -248,7 +265,28 @@ void TCustomPlayer::Seek(int64_t APTS) {
         return;
     if (context->Duration >= 0 && APTS > context->Duration)
         APTS = context->Duration;
+    // The end itself is where the last picture ends: an exact seek there shows that picture.
+    if (SeekToAny() && context->Duration > 0 && APTS == context->Duration)
+        APTS = std::max<int64_t>(context->Duration - 1000, 0);
     context->Seek.Place(APTS + context->StartTime, 0, SeekFlags_);
+}
+
+void TCustomPlayer::StepFrames(int frames) {
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context || !context->HasVideo())
+        return;
+    if (!context->Paused.load())
+        Pause();
+    const AVRational rate = context->Video.Stream->avg_frame_rate;
+    const double frame = rate.num > 0 && rate.den > 0 ? double(rate.den) / rate.num : 0.04;
+    double shown;
+    {
+        std::lock_guard lock(context->TimingLock);
+        shown = context->VideoTiming.CurrentPictureTime;
+    }
+    // A quarter of a picture into the one wanted: rounding never lands on its neighbour.
+    const double target = shown + (frames + 0.25) * frame;
+    Seek(std::max<int64_t>(std::llround(target * 1e6) - context->StartTime, 0));
 }
 
 void TCustomPlayer::SetAspectRatio(float aspectRatio) {

@@ -75,6 +75,9 @@ public:
     // Asks for the position APTS (microseconds from the start; past the end means the end).
     // Ignored while an earlier request has not been carried out.
     void Seek(int64_t APTS);
+    // Pauses, then shows the picture frames pictures on from the one shown (back when
+    // negative), exactly; nothing without video. Ignored like Seek while one is pending.
+    void StepFrames(int frames);
     // Draws the display again at once: its window was uncovered or resized by its owner.
     void Redraw();
 
@@ -122,8 +125,10 @@ public:
     // Decoded pictures are offered to OnHook.
     bool Hook() const { return Hook_.load(); }
     void SetHook(bool hook) { Hook_ = hook; }
-    // The seek flags handed to the format library: backward (1), byte position (2), any frame
-    // (4), frame number (8). SeekToAny alone by default.
+    // The seek flags: backward (1), byte position (2), any frame (4), frame number (8), handed
+    // to the format library, except that "any frame" means landing on the very frame asked
+    // for (from the key frame before it, leaving out what comes before). SeekToAny alone by
+    // default.
     bool SeekBackware() const { return SeekFlag(1); }
     void SetSeekBackware(bool on) { SetSeekFlag(1, on); }
     bool SeekByByte() const { return SeekFlag(2); }

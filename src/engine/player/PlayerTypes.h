@@ -28,7 +28,9 @@ using THookEvent = std::function<void(TBitmap24& ABitmap, int64_t APTS)>;
 using TPositionEvent = std::function<void(int64_t APTS)>;
 using TPlayStateEvent = std::function<void(TPlayState AState)>;
 // A key pressed in the player's window (an SDL key code).
+// AKey: the SDL key code, with KeyShiftFlag added while Shift is held.
 using TKeyEvent = std::function<void(int32_t AKey)>;
+inline constexpr int32_t KeyShiftFlag = 0x10000000; // no SDL key code uses this bit
 // Something was presented in the window: APictureTime is the time of the picture shown (in
 // seconds of the stream; NaN for the audio waveform) and AMasterClock the time the master
 // clock read when it was shown. For measurements; must return at once.

@@ -18,6 +18,7 @@
 #include "util/Format.h"
 #include "util/SyncCall.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -168,10 +169,6 @@ bool TReader::OpenDecoder(AVStream& stream, AVCodecContext*& codec) {
         // one picture per extra thread, which playback absorbs: every picture keeps its own
         // time stamp, the end of the file drains the decoder and a seek flushes it.
         codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        // Seeks may land on any frame (SeekToAny): show what the decoder makes of the
-        // pictures from there, instead of nothing until the next key frame.
-        if (codec->codec_type == AVMEDIA_TYPE_VIDEO)
-            codec->flags2 |= AV_CODEC_FLAG2_SHOW_ALL;
         std::lock_guard lock(CodecLock());
         opened = AVCodecStubs.avcodec_open2(codec, decoder, nullptr) >= 0;
     }
@@ -298,8 +295,19 @@ void TReader::CarryOutSeek() {
     int flags;
     if (!Context_.Seek.Peek(target, relative, flags))
         return;
+    // Landing on any frame (SeekToAny) means landing on the frame asked for: the file is
+    // sought to the key frame at or before it, and the decoders leave out what comes before.
+    // (Asking the library for any frame instead starts decoding without a key frame, which
+    // shows damaged pictures until the next one.)
+    const bool exact = (flags & AVSEEK_FLAG_ANY) != 0 && (flags & AVSEEK_FLAG_BYTE) == 0;
+    if (exact)
+        flags &= ~AVSEEK_FLAG_ANY;
     const int64_t low = relative > 0 ? target - relative + 2 : std::numeric_limits<int64_t>::min();
-    const int64_t high = relative < 0 ? target - relative - 2 : std::numeric_limits<int64_t>::max();
+    int64_t high = relative < 0 ? target - relative - 2 : std::numeric_limits<int64_t>::max();
+    if (exact)
+        high = std::min(high, target);
+    Context_.LandAt = exact ? target : AV_NOPTS_VALUE;
+    Context_.PictureWanted = Context_.Paused.load();
     if (AVFormatStubs.avformat_seek_file(Context_.Format, -1, low, target, high, flags) < 0) {
         Log(&Player(), llError, Format("%s: error while seeking", Context_.FileName.c_str()));
     } else {
@@ -320,7 +328,10 @@ void TReader::CarryOutSeek() {
 }
 
 bool TReader::QueuesFull() const {
-    return Context_.AudioQueue.ByteSize() > AudioQueueLimit ||
+    // A seek while paused decodes its picture while the sound waits: its queue grows by the
+    // sound from the key frame to the picture (a key-frame distance at most) meanwhile.
+    const bool soundWaits = Context_.Paused.load() && Context_.PictureWanted.load();
+    return (!soundWaits && Context_.AudioQueue.ByteSize() > AudioQueueLimit) ||
            Context_.VideoQueue.ByteSize() > VideoQueueLimit;
 }
 

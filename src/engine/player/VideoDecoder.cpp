@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace cw {
 namespace {
@@ -46,6 +47,10 @@ private:
     AVCodecContext* Codec_;
     AVStream* Stream_;
     double Clock_ = 0; // the time the next picture without a time of its own gets
+    // After an exact seek: pictures that end before this time (seconds) are decoded, as the
+    // pictures after them need, but not shown. -inf once the target is reached.
+    double ShowFrom_ = -INFINITY;
+    bool SinceSeek_ = false; // no picture was queued since the last seek
     SwsContext* Scaler_ = nullptr;
     THookConverter HookConverter_;
 };
@@ -55,8 +60,10 @@ void TVideoDecoder::Run() {
     AVFrame* frame = AVUtilStubs.av_frame_alloc();
     bool going = packet && frame;
     while (going) {
-        // Paused: leave the packets queued (the read thread keeps the queue within bounds).
-        while (Context_.Paused.load() && !Context_.Abort.SleepFor(10ms)) {
+        // Paused: leave the packets queued (the read thread keeps the queue within bounds),
+        // unless a seek wants its picture shown.
+        while (Context_.Paused.load() && !Context_.PictureWanted.load() &&
+               !Context_.Abort.SleepFor(10ms)) {
         }
         switch (Context_.VideoQueue.Get(packet, true)) {
         case TQueueTake::Aborted:
@@ -64,6 +71,8 @@ void TVideoDecoder::Run() {
             break;
         case TQueueTake::Flush:
             AVCodecStubs.avcodec_flush_buffers(Codec_);
+            ShowFrom_ = Context_.LandingSeconds();
+            SinceSeek_ = true;
             break;
         case TQueueTake::Packet:
             going = Decode(packet, frame);
@@ -110,11 +119,25 @@ bool TVideoDecoder::Output(AVFrame& frame) {
         Clock_ = time;
     else
         time = Clock_;
-    Clock_ += FrameDuration(frame);
+    const double duration = FrameDuration(frame);
+    Clock_ += duration;
+    // A picture that ends before the target is not the one asked for; the one showing at the
+    // target is (the last one when the target lies at the very end).
+    if (time + std::max(duration, 1e-3) <= ShowFrom_)
+        return true;
+    ShowFrom_ = -INFINITY;
     return Queue(frame, time);
 }
 
 bool TVideoDecoder::Queue(AVFrame& frame, double time) {
+    // Paused, the pictures the decoder still holds wait; a seek made meanwhile wants a new
+    // picture, and the one held is from before it.
+    while (Context_.Paused.load() && !Context_.PictureWanted.load()) {
+        if (Context_.Abort.SleepFor(10ms))
+            return false;
+    }
+    if (Context_.Paused.load() && !SinceSeek_)
+        return true;
     if (!Context_.Slot.WaitEmpty())
         return false;
     TYuvPicture* target = Context_.Slot.Prepare(frame.width, frame.height);
@@ -129,6 +152,8 @@ bool TVideoDecoder::Queue(AVFrame& frame, double time) {
         }
     }
     Context_.Slot.Publish(time);
+    if (std::exchange(SinceSeek_, false))
+        Context_.PictureWanted = false;
     return true;
 }
 
