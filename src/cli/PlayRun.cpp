@@ -92,12 +92,11 @@ int PlayFile(const std::string& fileName) {
         return 1;
     }
     TPlayWatch watch;
-    int64_t position = 0; // main thread: OnPosition runs there
+    int64_t position = 0;  // main thread: OnPosition runs there
     int64_t duration = -1; // set inside Open
     player.SetOnPosition([&position](int64_t pts) { position = pts; });
-    player.SetOnFileOpen([&duration](int64_t length, int32_t, int32_t, int32_t&, int32_t&) {
-        duration = length;
-    });
+    player.SetOnFileOpen(
+        [&duration](int64_t length, int32_t, int32_t, int32_t&, int32_t&) { duration = length; });
     player.SetOnState([&watch](TPlayState state) {
         if (state == psEnd)
             watch.Ended();

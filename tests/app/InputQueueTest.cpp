@@ -386,7 +386,8 @@ TEST_F(InputQueue, ConvertsEveryRowAndOpensTheFolderOnce) {
     EXPECT_FALSE(Find<QPushButton>(*frm, "bbPause")->isVisible());
     EXPECT_TRUE(Find<QPushButton>(*frm, "bbAdd")->isEnabled());
     // The line names the last file under the name it was saved as.
-    EXPECT_TRUE(test::StatusLine(*frm).endsWith(" was saved as three.mp3.")) << test::StatusLine(*frm).toStdString();
+    EXPECT_TRUE(test::StatusLine(*frm).endsWith(" was saved as three.mp3."))
+        << test::StatusLine(*frm).toStdString();
     EXPECT_EQ(Find<QProgressBar>(*frm, "pbProgress")->value(), 0);
 
     // All done: a second Convert converts nothing and opens nothing.

@@ -260,11 +260,12 @@ TEST(CliConvert, AnInputCutShortConvertsWithAWarning) {
 // The converter drops names it does not know; the command line says so and converts.
 TEST(CliConvert, AMisspeltOptionIsNamedAndIgnored) {
     TTempFolder out;
-    const rCliResult result = RunCli({{"-q", "-f", "3", "--option", "vcodek=mpeg4",
-                                       "--input-option", "probesize=100000", "-o",
-                                       out.Path().string(), Clip()}});
+    const rCliResult result =
+        RunCli({{"-q", "-f", "3", "--option", "vcodek=mpeg4", "--input-option", "probesize=100000",
+                 "-o", out.Path().string(), Clip()}});
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Err, "clipwright-cli: warning: option 'vcodek' is not known; it was ignored\n");
+    EXPECT_EQ(result.Err,
+              "clipwright-cli: warning: option 'vcodek' is not known; it was ignored\n");
     EXPECT_EQ(ListFolder(out.Path().string()), std::vector<std::string>{"clip.mp3"});
 }
 
@@ -295,9 +296,9 @@ TEST(CliConvert, AKilledRunLeavesNoFinalNameAndTheNextRunSweepsItUp) {
     EXPECT_EQ(next.ExitCode, 0) << next.Err;
     std::vector<std::string> now = ListFolder(out);
     std::sort(now.begin(), now.end());
-    EXPECT_EQ(now, (std::vector<std::string>{".clipwright-notes.txt",
-                                             ".clipwright-other.mp3-abcdef.part", "clip.mp3",
-                                             "keep.part"}));
+    EXPECT_EQ(
+        now, (std::vector<std::string>{".clipwright-notes.txt", ".clipwright-other.mp3-abcdef.part",
+                                       "clip.mp3", "keep.part"}));
 }
 
 namespace {

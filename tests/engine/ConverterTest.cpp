@@ -461,7 +461,8 @@ TEST_F(Converter, OnlyUnfinishedOutputsTheTaskCreatedAreRemoved) {
         ASSERT_TRUE(Log->WaitForAllDone());
         if (c.End == StoppedAfterTheEnd)
             Ravelin->Stop(true);
-        EXPECT_EQ(Log->Sorted().front().Finished, c.End == Converted || c.End == StoppedAfterTheEnd);
+        EXPECT_EQ(Log->Sorted().front().Finished,
+                  c.End == Converted || c.End == StoppedAfterTheEnd);
         Ravelin->ClearTasks();
 
         EXPECT_EQ(test::FileIsThere(output) || std::filesystem::is_symlink(output), c.OutputStays);
@@ -512,13 +513,13 @@ TEST_F(Converter, OutputsAreCheckedThenNamedWithoutReplacingAnything) {
         options.AudioCodec = "mp2";
         ASSERT_TRUE(Ravelin->AddOutput(index, output, options)) << Ravelin->LastErrMsg();
         std::atomic<bool> namedEarly{false}, taken{false};
-        Ravelin->SetOnProgress([&](int32_t, int32_t, int32_t, int32_t, float, float, int64_t,
-                                   int32_t) {
-            if (!taken && test::FileIsThere(output))
-                namedEarly = true;
-            if (c.TakeTheName && !taken.exchange(true))
-                std::ofstream(output) << "someone else's";
-        });
+        Ravelin->SetOnProgress(
+            [&](int32_t, int32_t, int32_t, int32_t, float, float, int64_t, int32_t) {
+                if (!taken && test::FileIsThere(output))
+                    namedEarly = true;
+                if (c.TakeTheName && !taken.exchange(true))
+                    std::ofstream(output) << "someone else's";
+            });
         Ravelin->Start(1);
         ASSERT_TRUE(Log->WaitForAllDone());
         EXPECT_TRUE(Log->Sorted().front().Finished);

@@ -45,8 +45,10 @@ std::string Recipe(const std::string& name, const std::string& file) {
     if (name == "keys") // the picture tells its time: red 12 per second, green 10 per frame
         return "-f lavfi -i \"color=c=black:s=160x120:r=25:d=20,format=rgb24,"
                "geq=r='12*floor(T)':g='10*mod(N,25)':b=128\" " +
-               tone + "-t 20 -c:v libx264 -pix_fmt yuv420p -g 250 -keyint_min 250 "
-                      "-sc_threshold 0 -c:a aac -ac 2 " + out;
+               tone +
+               "-t 20 -c:v libx264 -pix_fmt yuv420p -g 250 -keyint_min 250 "
+               "-sc_threshold 0 -c:a aac -ac 2 " +
+               out;
     if (name == "still")
         return "-f lavfi -i testsrc=size=64x48 -frames:v 1 " + out;
     return {};

@@ -38,6 +38,17 @@ bool IsBlank(const std::string& text) {
                        [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
+// "vb": a codec option meant for one kind of stream only, by its first letter (audio, video,
+// subtitle); AVMEDIA_TYPE_UNKNOWN for a name without such a letter before the option's name.
+int PrefixedKind(const std::string& name) {
+    if (name.size() < 2)
+        return AVMEDIA_TYPE_UNKNOWN;
+    return name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
+           : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
+           : name[0] == 's' ? AVMEDIA_TYPE_SUBTITLE
+                            : AVMEDIA_TYPE_UNKNOWN;
+}
+
 // Private option classes are looked up without an instance: the library searches a class
 // through a pointer to a pointer to it.
 const AVOption* FindInClass(const AVClass* const& klass, const char* name) {
@@ -155,16 +166,8 @@ bool SetLibraryOption(TOptionContexts& contexts, const std::string& name,
         offer = OfferTo(contexts.Format, optionName, text);
     if (offer.Found == nullptr)
         offer = OfferTo(contexts.Scaler, optionName, text);
-    // "vb": a codec option meant for one kind of stream only, by its first letter (audio,
-    // video, subtitle).
-    if (offer.Found == nullptr && name.size() > 1) {
-        int type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
-                   : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
-                   : name[0] == 's' ? AVMEDIA_TYPE_SUBTITLE
-                                    : AVMEDIA_TYPE_UNKNOWN;
-        if (type != AVMEDIA_TYPE_UNKNOWN)
-            offer = OfferTo(contexts.Codec[type], optionName + 1, text);
-    }
+    if (const int type = PrefixedKind(name); offer.Found == nullptr && type != AVMEDIA_TYPE_UNKNOWN)
+        offer = OfferTo(contexts.Codec[type], optionName + 1, text);
     bool isPrivate = false;
     if (offer.Found == nullptr) {
         offer = OfferToPrivateClasses(optionName, text);
@@ -197,12 +200,8 @@ bool IsLibraryOptionName(const TOptionContexts& contexts, const std::string& nam
                     [&](AVCodecContext* codec) { return has(codec, optionName); }) ||
         has(contexts.Format, optionName) || has(contexts.Scaler, optionName))
         return true;
-    // As SetLibraryOption reads a kind's first letter ("vb").
-    const int type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
-                     : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO
-                     : name[0] == 's' ? AVMEDIA_TYPE_SUBTITLE
-                                      : AVMEDIA_TYPE_UNKNOWN;
-    if (type != AVMEDIA_TYPE_UNKNOWN && name.size() > 1 && has(contexts.Codec[type], optionName + 1))
+    if (const int type = PrefixedKind(name);
+        type != AVMEDIA_TYPE_UNKNOWN && has(contexts.Codec[type], optionName + 1))
         return true;
     void* iterator = nullptr;
     while (const AVOutputFormat* muxer = AVFormatStubs.av_muxer_iterate(&iterator))

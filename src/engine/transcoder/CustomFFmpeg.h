@@ -34,9 +34,9 @@ class TCustomFFmpeg;
 // What a finished output must hold, as the run knew it when it started: checked against the
 // file itself before the output takes its name (see CheckOutputs).
 struct TOutputExpectation {
-    int VideoStreams = 0;   // video and audio streams created, each of which must hold data
+    int VideoStreams = 0; // video and audio streams created, each of which must hold data
     int AudioStreams = 0;
-    int64_t LengthUs = -1;  // from the first packet to the end of the last; -1: not checked
+    int64_t LengthUs = -1;   // from the first packet to the end of the last; -1: not checked
     int64_t ToleranceUs = 0; // how far the length may lie from LengthUs
     std::string Demuxer;     // reads the file back; empty: found from the file's content
 };

@@ -52,9 +52,9 @@ int64_t FrameDurationUs(AVRational rate) {
 int64_t UnitUs(const AVCodecContext* encoder, const AVStream* source) {
     const AVCodecParameters* in = source->codecpar;
     if (in->codec_type == AVMEDIA_TYPE_VIDEO) {
-        const int64_t out = encoder ? FrameDurationUs(AVRational{encoder->time_base.den,
-                                                                 encoder->time_base.num})
-                                    : 0;
+        const int64_t out =
+            encoder ? FrameDurationUs(AVRational{encoder->time_base.den, encoder->time_base.num})
+                    : 0;
         return std::max(out, FrameDurationUs(source->avg_frame_rate));
     }
     const int frameSize = encoder && encoder->frame_size > 0 ? encoder->frame_size : in->frame_size;
@@ -81,8 +81,8 @@ std::vector<TStreamSpan> ReadSpans(AVFormatContext* file) {
             TStreamSpan& span = spans[size_t(packet->stream_index)];
             ++span.Packets;
             span.StartUs = std::min(span.StartUs, AVUtilStubs.av_rescale_q(time, base, Micro));
-            span.EndUs = std::max(
-                span.EndUs, AVUtilStubs.av_rescale_q(time + packet->duration, base, Micro));
+            span.EndUs = std::max(span.EndUs,
+                                  AVUtilStubs.av_rescale_q(time + packet->duration, base, Micro));
         }
         AVCodecStubs.av_packet_unref(packet);
     }
@@ -111,7 +111,8 @@ std::string Compare(AVFormatContext* file, const TOutputExpectation& expected, i
             start = std::min(start, spans[i].StartUs);
             end = std::max(end, spans[i].EndUs);
         }
-        const int asked = kind == AVMEDIA_TYPE_VIDEO ? expected.VideoStreams : expected.AudioStreams;
+        const int asked =
+            kind == AVMEDIA_TYPE_VIDEO ? expected.VideoStreams : expected.AudioStreams;
         if (found < asked)
             return Format("The output has no %s stream", KindName(kind));
     }
@@ -164,7 +165,7 @@ TOutputExpectation TCustomFFmpeg::ExpectedOutput(int outputIndex) const {
         const int64_t source =
             SourceLengthUs(InputFiles_[size_t(ist.FileIndex)].Context, ist.Stream);
         // With "shortest" the output ends with its shortest stream.
-        length = source < 0 || length < 0 ? -1
+        length = source < 0 || length < 0          ? -1
                  : Options_.Shortest && length > 0 ? std::min(length, source)
                                                    : std::max(length, source);
         unit = std::max(unit, UnitUs(ost.EncodingNeeded ? ost.Config->Codec : nullptr, ist.Stream));
@@ -200,7 +201,8 @@ int64_t TCustomFFmpeg::LengthLimited(int64_t length) const {
 
 void TCustomFFmpeg::CheckOutputs() {
     for (TOutputClaim& claim : Claims_) {
-        const std::string& path = claim.Temporary.Exists() ? claim.Temporary.Path() : claim.FileName;
+        const std::string& path =
+            claim.Temporary.Exists() ? claim.Temporary.Path() : claim.FileName;
         struct stat info {};
         if (!claim.Local || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
@@ -219,8 +221,8 @@ void TCustomFFmpeg::CheckOutputs() {
     }
 }
 
-std::string TCustomFFmpeg::CheckOutput(const std::string& path,
-                                       const TOutputExpectation& expected, int64_t& length) {
+std::string TCustomFFmpeg::CheckOutput(const std::string& path, const TOutputExpectation& expected,
+                                       int64_t& length) {
     TAVProbe probe;
     if (!probe.LoadFile(path, expected.Demuxer) &&
         (expected.Demuxer.empty() || !probe.LoadFile(path))) {

@@ -57,8 +57,8 @@ void TCustomFFmpeg::ClaimOutput(int outputIndex) {
     if (path.empty()) {
         const int result = LibOpenIO(&oc->pb, given, AVIO_FLAG_WRITE);
         if (result < 0)
-            throw FFmpegException(WriteErrorText(Format("Could not open '%s'", given.c_str()),
-                                                 result));
+            throw FFmpegException(
+                WriteErrorText(Format("Could not open '%s'", given.c_str()), result));
         TOutputClaim claim;
         claim.FileName = given;
         Claims_.push_back(std::move(claim));
@@ -107,8 +107,8 @@ void TCustomFFmpeg::CommitOutputs() {
         if (result < 0) {
             Finished_ = false;
             Failed_ = true;
-            FailureMessage_ = WriteErrorText(
-                Format("Could not save '%s'", claim.FileName.c_str()), result);
+            FailureMessage_ =
+                WriteErrorText(Format("Could not save '%s'", claim.FileName.c_str()), result);
             Log(this, llQuiet, FailureMessage_);
             return;
         }

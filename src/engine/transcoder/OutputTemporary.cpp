@@ -47,7 +47,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // Whether descriptor is still the file under path (a sweep may have removed it between its
 // creation and its lock).
 bool StillNamed(int descriptor, const std::string& path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(descriptor, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
            SameFile(held, named);
 }
