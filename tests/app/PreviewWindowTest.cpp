@@ -111,9 +111,12 @@ TEST_F(PlayerWindows, ThePreviewsKeysLandOnThePicturesTheyName) {
     } keys[] = {
         // Each lands elsewhere than the one before, so that a report of the picture still
         // shown is never taken for the landing.
-        {Qt::Key_Right, {}, at + 1000000},    {Qt::Key_Right, Qt::ShiftModifier, at + 11000000},
-        {Qt::Key_Period, {}, at + 11040000},  {Qt::Key_Comma, {}, at + 11000000},
-        {Qt::Key_Comma, {}, at + 10960000},   {Qt::Key_Left, {}, at + 9960000},
+        {Qt::Key_Right, {}, at + 1000000},
+        {Qt::Key_Right, Qt::ShiftModifier, at + 11000000},
+        {Qt::Key_Period, {}, at + 11040000},
+        {Qt::Key_Comma, {}, at + 11000000},
+        {Qt::Key_Comma, {}, at + 10960000},
+        {Qt::Key_Left, {}, at + 9960000},
         {Qt::Key_Left, Qt::ShiftModifier, 0},
     };
     for (const auto& key : keys) {

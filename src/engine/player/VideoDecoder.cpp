@@ -113,12 +113,11 @@ double TVideoDecoder::FrameDuration(const AVFrame& frame) const {
 
 bool TVideoDecoder::Output(AVFrame& frame) {
     const int64_t stamp = frame.best_effort_timestamp;
-    double time = stamp == AV_NOPTS_VALUE ? 0 : double(stamp) * av_q2d(Stream_->time_base);
-    // Pictures without a time of their own follow the one before.
-    if (time != 0)
-        Clock_ = time;
-    else
-        time = Clock_;
+    // Pictures without a time of their own follow the one before. (A time of 0 is a time: the
+    // first picture's, which a seek back to the start must show as such.)
+    double time = Clock_;
+    if (stamp != AV_NOPTS_VALUE)
+        Clock_ = time = double(stamp) * av_q2d(Stream_->time_base);
     const double duration = FrameDuration(frame);
     Clock_ += duration;
     // A picture that ends before the target is not the one asked for; the one showing at the
