@@ -103,7 +103,8 @@ TEST_F(PlayerWindows, ThePreviewsKeysLandOnThePicturesTheyName) {
     QTest::keyClick(&frm, Qt::Key_K);
     WaitFor([&] { return panel.Player().Paused(); });
     QTest::qWait(200);
-    const int64_t at = shown; // where the pause stopped
+    const int64_t at = shown;                               // where the pause stopped
+    const int64_t start = std::max<int64_t>(at - 40000, 0); // ten seconds before at + 9.96 s
     const struct {
         Qt::Key Key;
         Qt::KeyboardModifiers Modifiers;
@@ -117,13 +118,16 @@ TEST_F(PlayerWindows, ThePreviewsKeysLandOnThePicturesTheyName) {
         {Qt::Key_Comma, {}, at + 11000000},
         {Qt::Key_Comma, {}, at + 10960000},
         {Qt::Key_Left, {}, at + 9960000},
-        {Qt::Key_Left, Qt::ShiftModifier, 0},
+        {Qt::Key_Left, Qt::ShiftModifier, start},
+        {Qt::Key_Right, {}, start + 1000000},
+        {Qt::Key_End, {}, 19960000},
+        {Qt::Key_Home, {}, 0},
     };
     for (const auto& key : keys) {
         SCOPED_TRACE(QKeySequence(key.Key | key.Modifiers).toString().toStdString());
         shown = -1;
         QTest::keyClick(&frm, key.Key, key.Modifiers);
-        WaitFor([&] { return std::abs(shown - key.Lands) <= 5000; });
+        WaitFor([&] { return shown >= 0 && std::abs(shown - key.Lands) <= 5000; });
         EXPECT_NEAR(double(shown), double(key.Lands), 5000.0);
         EXPECT_TRUE(panel.Player().Paused()) << "a key that moves keeps the pause";
     }

@@ -212,6 +212,28 @@ TEST_F(PlayerTest, ASeekLandsOnThePictureAskedFor) {
     player.Stop(true);
 }
 
+// Paused, each seek shows its own landing: a seek placed while the one before is still
+// decoding its way to its picture is not taken as answered by that picture.
+TEST_F(PlayerTest, ASeekWhilePausedAndStillLandingShowsItsOwnPicture) {
+    TFFPlayer player;
+    TPlayerWatch watch(player);
+    ASSERT_TRUE(player.Open(PlayerFixture("keys"))) << player.LastErrMsg();
+    ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return watch.LastPosition() >= 0; }));
+    player.Pause();
+    // The first lands on a key frame, so its picture is on its way at once; the second is
+    // placed as soon as the first is taken. (The moment is a matter of timing: a few rounds.)
+    for (int round = 0; round < 10; ++round) {
+        const int64_t second = 1'000'000 + round * 40'000;
+        ASSERT_TRUE(player.Seek(10'000'000));
+        bool placed = false;
+        ASSERT_TRUE(TPlayerWatch::WaitFor([&] { return placed = placed || player.Seek(second); }));
+        EXPECT_TRUE(TPlayerWatch::WaitFor(
+            [&] { return std::abs(watch.LastPosition() - second) < 1000; }, 10))
+            << "showing " << watch.LastPosition() << " instead of " << second;
+    }
+    player.Stop(true);
+}
+
 TEST_F(PlayerTest, AStillPictureHasNoDurationAndNoPositions) {
     TFFPlayer player;
     TPlayerWatch watch(player);

@@ -117,8 +117,8 @@ struct TPlayContext {
     int AudioChannels = 0, AudioRate = 0; // of the output device
     int VideoWidth = 0, VideoHeight = 0;  // as shown: the decoder's, turned upright
     int Rotation = 0; // degrees clockwise that turn the stored pictures upright (0, 90, 180, 270)
-    AVRational StreamSar{0, 1};           // the video stream's sample aspect ratio
-    std::string OpenError;                // why opening failed
+    AVRational StreamSar{0, 1}; // the video stream's sample aspect ratio
+    std::string OpenError;      // why opening failed
 
     // 0 opening, 1 open and reading, -1 failed (the read thread then ends by itself).
     std::atomic<int> OpenStatus{0};
@@ -130,15 +130,18 @@ struct TPlayContext {
     std::atomic<bool> QuitRequested{false}; // the event loop is to close the playback
 
     // Written by the read thread.
-    std::atomic<bool> Reading{false};     // inside av_read_frame
+    std::atomic<bool> Reading{false}; // inside av_read_frame
     // Where the last exact seek is to land (microseconds on the file's clock; AV_NOPTS_VALUE
     // for a seek that lands where the file lets it). Written before the seek's flush markers
     // go into the queues; each decoder reads it when it takes its marker and leaves out what
     // ends before it.
     std::atomic<int64_t> LandAt{AV_NOPTS_VALUE};
-    // A seek while paused wants its landing picture shown: the video decoder decodes (though
-    // paused) until it has put the first picture after the seek into the slot, then clears it.
-    std::atomic<bool> PictureWanted{false};
+    // A seek while paused wants its landing picture shown: the number of that seek (the read
+    // thread counts the seeks whose flush markers it queued, from 1), 0 when none. The video
+    // decoder decodes (though paused) until it has put the first picture after that seek's
+    // marker into the slot, then clears it, unless a later seek wants its own picture by then.
+    std::atomic<uint64_t> PictureWanted{0};
+    bool IsPictureWanted() const { return PictureWanted.load() != 0; }
     // LandAt in seconds; -inf when the last seek was not exact.
     double LandingSeconds() const {
         const int64_t target = LandAt.load();

@@ -259,16 +259,16 @@ void TCustomPlayer::TogglePause() {
     RaiseStateHere(paused ? psPause : psResume);
 }
 
-void TCustomPlayer::Seek(int64_t APTS) {
+bool TCustomPlayer::Seek(int64_t APTS) {
     const std::shared_ptr<TPlayContext> context = ActiveContext();
     if (!context)
-        return;
+        return false;
     if (context->Duration >= 0 && APTS > context->Duration)
         APTS = context->Duration;
     // The end itself is where the last picture ends: an exact seek there shows that picture.
     if (SeekToAny() && context->Duration > 0 && APTS == context->Duration)
         APTS = std::max<int64_t>(context->Duration - 1000, 0);
-    context->Seek.Place(APTS + context->StartTime, 0, SeekFlags_);
+    return context->Seek.Place(APTS + context->StartTime, 0, SeekFlags_);
 }
 
 void TCustomPlayer::StepFrames(int frames) {

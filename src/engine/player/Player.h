@@ -73,8 +73,8 @@ public:
     void Resume();
     void TogglePause();
     // Asks for the position APTS (microseconds from the start; past the end means the end).
-    // Ignored while an earlier request has not been carried out.
-    void Seek(int64_t APTS);
+    // Ignored while an earlier request has not been carried out: true when it was placed.
+    bool Seek(int64_t APTS);
     // Pauses, then shows the picture frames pictures on from the one shown (back when
     // negative), exactly; nothing without video. Ignored like Seek while one is pending.
     void StepFrames(int frames);

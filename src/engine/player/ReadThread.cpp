@@ -90,6 +90,7 @@ private:
     bool LastPaused_ = false;
     bool EndOfFile_ = false;     // av_read_frame reported the end since the last seek
     bool ErrorReported_ = false; // the read error was logged since the last seek
+    uint64_t Seeks_ = 0;         // seeks whose flush markers went into the queues
 };
 
 void TReader::Fail(std::string message) {
@@ -307,10 +308,11 @@ void TReader::CarryOutSeek() {
     if (exact)
         high = std::min(high, target);
     Context_.LandAt = exact ? target : AV_NOPTS_VALUE;
-    Context_.PictureWanted = Context_.Paused.load();
     if (AVFormatStubs.avformat_seek_file(Context_.Format, -1, low, target, high, flags) < 0) {
         Log(&Player(), llError, Format("%s: error while seeking", Context_.FileName.c_str()));
     } else {
+        ++Seeks_;
+        Context_.PictureWanted = Context_.Paused.load() ? Seeks_ : 0;
         // Each decoder drops what it holds before the first packet from the new place.
         for (auto [open, queue] : {std::pair{Context_.AudioOpen, &Context_.AudioQueue},
                                    std::pair{Context_.SubtitleIndex >= 0, &Context_.SubtitleQueue},
@@ -330,7 +332,7 @@ void TReader::CarryOutSeek() {
 bool TReader::QueuesFull() const {
     // A seek while paused decodes its picture while the sound waits: its queue grows by the
     // sound from the key frame to the picture (a key-frame distance at most) meanwhile.
-    const bool soundWaits = Context_.Paused.load() && Context_.PictureWanted.load();
+    const bool soundWaits = Context_.Paused.load() && Context_.IsPictureWanted();
     return (!soundWaits && Context_.AudioQueue.ByteSize() > AudioQueueLimit) ||
            Context_.VideoQueue.ByteSize() > VideoQueueLimit;
 }

@@ -51,6 +51,7 @@ private:
     // pictures after them need, but not shown. -inf once the target is reached.
     double ShowFrom_ = -INFINITY;
     bool SinceSeek_ = false; // no picture was queued since the last seek
+    uint64_t Seeks_ = 0;     // the seeks' flush markers taken from the queue
     SwsContext* Scaler_ = nullptr;
     THookConverter HookConverter_;
 };
@@ -62,7 +63,7 @@ void TVideoDecoder::Run() {
     while (going) {
         // Paused: leave the packets queued (the read thread keeps the queue within bounds),
         // unless a seek wants its picture shown.
-        while (Context_.Paused.load() && !Context_.PictureWanted.load() &&
+        while (Context_.Paused.load() && !Context_.IsPictureWanted() &&
                !Context_.Abort.SleepFor(10ms)) {
         }
         switch (Context_.VideoQueue.Get(packet, true)) {
@@ -73,6 +74,7 @@ void TVideoDecoder::Run() {
             AVCodecStubs.avcodec_flush_buffers(Codec_);
             ShowFrom_ = Context_.LandingSeconds();
             SinceSeek_ = true;
+            ++Seeks_;
             break;
         case TQueueTake::Packet:
             going = Decode(packet, frame);
@@ -121,8 +123,9 @@ bool TVideoDecoder::Output(AVFrame& frame) {
     const double duration = FrameDuration(frame);
     Clock_ += duration;
     // A picture that ends before the target is not the one asked for; the one showing at the
-    // target is (the last one when the target lies at the very end).
-    if (time + std::max(duration, 1e-3) <= ShowFrom_)
+    // target is (the last one when the target lies at the very end). Targets are whole
+    // microseconds: an end that sums to a hair above one (1.12 + 0.04) still ends there.
+    if (time + std::max(duration, 1e-3) <= ShowFrom_ + 0.5e-6)
         return true;
     ShowFrom_ = -INFINITY;
     return Queue(frame, time);
@@ -131,7 +134,7 @@ bool TVideoDecoder::Output(AVFrame& frame) {
 bool TVideoDecoder::Queue(AVFrame& frame, double time) {
     // Paused, the pictures the decoder still holds wait; a seek made meanwhile wants a new
     // picture, and the one held is from before it.
-    while (Context_.Paused.load() && !Context_.PictureWanted.load()) {
+    while (Context_.Paused.load() && !Context_.IsPictureWanted()) {
         if (Context_.Abort.SleepFor(10ms))
             return false;
     }
@@ -151,8 +154,10 @@ bool TVideoDecoder::Queue(AVFrame& frame, double time) {
         }
     }
     Context_.Slot.Publish(time);
+    // A seek made meanwhile wants the picture after its own marker.
+    uint64_t answered = Seeks_;
     if (std::exchange(SinceSeek_, false))
-        Context_.PictureWanted = false;
+        Context_.PictureWanted.compare_exchange_strong(answered, 0);
     return true;
 }
 
