@@ -30,9 +30,13 @@ public:
         }
         WakeWaiters();
     }
-    // Main thread: waits until there is something to do.
-    void Wait() {
-        WaitUntil([this] { return Over() || InterruptSignal() != 0 || HasKey(); });
+    // Main thread: waits until there is something to do, placing meanwhile a key's seek the
+    // player could not take at once.
+    void Wait(TKeySeeker& seeker) {
+        WaitUntil([&] {
+            seeker.Retry();
+            return Over() || InterruptSignal() != 0 || HasKey();
+        });
     }
     bool Over() const { return Ended_ || Stopped_; }
     bool TakeKey(int32_t& key) {
@@ -72,14 +76,14 @@ const std::map<int32_t, TSeekKey> SeekKeys = {
 };
 
 // Carries out one key; false when it ends the playback.
-bool HandleKey(TFFPlayer& player, int32_t key, int64_t position, int64_t duration) {
+bool HandleKey(TFFPlayer& player, TKeySeeker& seeker, int32_t key, int64_t duration) {
     const int32_t plain = key & ~KeyShiftFlag;
     if (plain == SDLK_ESCAPE)
         return false;
     if (plain == SDLK_SPACE || plain == SDLK_k)
         player.TogglePause();
     else if (const auto seek = SeekKeys.find(key); seek != SeekKeys.end())
-        SeekByKey(player, seek->second, position, duration);
+        seeker.Press(seek->second, duration);
     return true;
 }
 
@@ -92,9 +96,9 @@ int PlayFile(const std::string& fileName) {
         return 1;
     }
     TPlayWatch watch;
-    int64_t position = 0;  // main thread: OnPosition runs there
-    int64_t duration = -1; // set inside Open
-    player.SetOnPosition([&position](int64_t pts) { position = pts; });
+    TKeySeeker seeker(player); // main thread: OnPosition runs there
+    int64_t duration = -1;     // set inside Open
+    player.SetOnPosition([&seeker](int64_t pts) { seeker.Shown(pts); });
     player.SetOnFileOpen(
         [&duration](int64_t length, int32_t, int32_t, int32_t&, int32_t&) { duration = length; });
     player.SetOnState([&watch](TPlayState state) {
@@ -109,14 +113,14 @@ int PlayFile(const std::string& fileName) {
         return 1;
     }
     for (bool going = true; going;) {
-        watch.Wait();
+        watch.Wait(seeker);
         if (InterruptSignal() != 0) {
             player.Stop(true);
             return InterruptExitStatus();
         }
         int32_t key;
         while (going && watch.TakeKey(key))
-            going = HandleKey(player, key, position, duration);
+            going = HandleKey(player, seeker, key, duration);
         going = going && !watch.Over();
     }
     player.Stop(true);

@@ -11,12 +11,15 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <filesystem>
 
 namespace cw::test {
 namespace {
@@ -75,6 +78,66 @@ TEST_F(PlayerWindows, SetStartAndSetEndTakeTheRangeFromThePositionShown) {
         EXPECT_EQ(bar->SelStart(), step.SelStart) << step.Name;
         EXPECT_EQ(bar->SelEnd(), step.SelEnd) << step.Name;
     }
+}
+
+// The Trim page by keyboard, pressed faster than pictures come, then by typing: the keys
+// pick the frames they name, the time fields show the part and take typed times, and keys
+// typed into a field stay there.
+TEST_F(PlayerWindows, TheTrimPagesKeysAndTimeFieldsPickThePartToConvert) {
+    rSettingsInput input = InputFor(PlayerFixture("keys"), pgTrim);
+    input.Record.TrimStart = 2000; // set before: shown, and kept unless changed
+    input.Record.TrimLength = 1500;
+    TfrmSettings frm(input, nullptr);
+    frm.show();
+    auto* start = Find<QLineEdit>(frm, "edtTrimStart");
+    auto* end = Find<QLineEdit>(frm, "edtTrimEnd");
+    auto* length = Find<QLineEdit>(frm, "edtTrimLength");
+    const auto shown = [&] {
+        return (start->text() + ' ' + end->text() + ' ' + length->text()).toStdString();
+    };
+    EXPECT_EQ(shown(), "00:00:02.000 00:00:03.500 00:00:01.500");
+    EXPECT_EQ(Find<QLabel>(frm, "labFileName")->text(), "File: keys.mp4");
+    WaitUntilPlaying(*frm.TrimPanel());
+    frm.activateWindow();
+    QTest::keyClick(&frm, Qt::Key_K);
+    QTest::keyClick(&frm, Qt::Key_Home);
+    for (int i = 0; i < 13; ++i)
+        QTest::keyClick(&frm, Qt::Key_Right);
+    QTest::keyClick(&frm, Qt::Key_I);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&frm, Qt::Key_Right);
+    QTest::keyClick(&frm, Qt::Key_O);
+    WaitFor([&] { return frm.TrimLength() == 3000; });
+    EXPECT_EQ(frm.TrimStart(), 13000);
+    EXPECT_EQ(frm.TrimLength(), 3000);
+    EXPECT_EQ(shown(), "00:00:13.000 00:00:16.000 00:00:03.000");
+
+    struct rStep {
+        QLineEdit* Field;
+        const char* Typed;
+        int32_t Start, Length; // milliseconds, after the step
+    } const steps[] = {
+        {end, "18.5", 13000, 5500},    {length, "0:02", 13000, 2000},
+        {end, "99:00", 13000, 7000},   // held to the file's 20 s
+        {start, "19.96", 19960, 40},   // past the end: the part runs to the end
+        {start, "25", 19960, 40},      // at the end nothing is left: not taken
+        {end, "i,o Right", 19960, 40}, // no time; the keys stayed in the field
+        {start, "1:2:3:4", 19960, 40}, {start, "00:00:05", 5000, 15000},
+    };
+    for (const rStep& step : steps) {
+        step.Field->setFocus();
+        step.Field->selectAll();
+        QTest::keyClicks(step.Field, QString::fromUtf8(step.Typed));
+        QTest::keyClick(step.Field, Qt::Key_Right);
+        QTest::keyClick(step.Field, Qt::Key_Return);
+        EXPECT_EQ(frm.TrimStart(), step.Start) << step.Typed;
+        EXPECT_EQ(frm.TrimLength(), step.Length) << step.Typed;
+    }
+    EXPECT_EQ(shown(), "00:00:05.000 00:00:20.000 00:00:15.000") << "as the part stands";
+    rInputStreamInfo record;
+    frm.TakeFileSettings(record);
+    EXPECT_EQ(record.TrimStart, 5000);
+    EXPECT_EQ(record.TrimLength, 15000);
 }
 
 TEST_F(PlayerWindows, TheTrimPageStopsPlayingASecondAfterAPositionNearTheEnd) {
@@ -178,7 +241,7 @@ TEST_F(SettingsFromTheWindow, OkHandsBackCancelKeepsAndTheLastPageIsRemembered) 
         bool OpenFolder;
     } const cases[] = {
         {"bbCancel", pgOptions, title, 5000, 1000, true},
-        {"bbOK", pgTags, "Changed", 0, 0, false}, // the trim set before is not kept
+        {"bbOK", pgTags, "Changed", 5000, 1000, false}, // the trim set before is kept
     };
     for (const rCase& c : cases) {
         int openedOn = -1;
@@ -249,6 +312,42 @@ TEST_F(SettingsFromTheWindow, AConvertedFileHasTheTrimTagsAndNameSetInTheDialog)
     EXPECT_EQ(SortedLines(RunFfprobe(output, "format_tags=title,artist,album,track,date,comment")),
               SortedLines("TAG:title=Trimmed\nTAG:artist=Band\nTAG:album=Disc\nTAG:track=4\n"
                           "TAG:date=2011\nTAG:comment=Short\n"));
+}
+
+// The part the Trim page's keys pick (13 s to 16 s of a file with key frames 10 s apart) is
+// what every format converts: 3 s that start with the picture of second 13.
+TEST_F(SettingsFromTheWindow, ThePartPickedOnItsFrameIsWhatEveryFormatConverts) {
+    auto frm = ShownMainWindow(Setup);
+    const char* const extensions[] = {"3gp", "avi", "mp4", "mp3"};
+    for (int format = 0; format < 4; ++format) {
+        SCOPED_TRACE(extensions[format]);
+        // A copy of its own for each, as the list holds a file once.
+        const std::string input = Scratch.File(std::string("keys-") + extensions[format] + ".mp4");
+        std::filesystem::copy_file(Fixture("keys").toStdString(), input);
+        AddFilesAndWait(*frm, {QString::fromStdString(input)});
+        EditRecord(*frm, format, [](rInputStreamInfo& record) {
+            record.TrimStart = 13000;
+            record.TrimLength = 3000;
+        });
+        Find<QComboBox>(*frm, "cbFormats")->setCurrentIndex(format);
+        ConvertAndWait(*frm);
+        const std::string output =
+            (Out() + "keys-").toStdString() + extensions[format] + '.' + extensions[format];
+        const double duration = std::stod(
+            RunFfprobe(output, "format=duration").substr(std::string("duration=").size()));
+        // Within the formats' granularity: 12 pictures a second for 3GP, MP3's frames.
+        EXPECT_NEAR(duration, 3.0, 0.09);
+        if (format == 3)
+            continue;
+        // The first picture, averaged to one pixel: red tells the second (12 per second).
+        const std::string pixel = Scratch.File("pixel.rgb");
+        ASSERT_TRUE(RunFfmpeg("-i " + ShellQuote(output) +
+                              " -frames:v 1 -vf scale=1:1 -f rawvideo -pix_fmt rgb24 -y " +
+                              ShellQuote(pixel)));
+        const std::string rgb = FileBytes(pixel);
+        ASSERT_EQ(rgb.size(), 3u);
+        EXPECT_NEAR(uint8_t(rgb[0]), 12 * 13, 8);
+    }
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(PlayerTest, BadInputFailsWithItsTextLeavesNothingRunningAndTheNextFilePla
         EXPECT_FALSE(player.Open(c.File)) << c.Name;
         EXPECT_EQ(player.LastErrMsg(), c.Text) << c.Name;
         EXPECT_FALSE(player.Playing()) << c.Name;
-        EXPECT_EQ(test::ThreadCount(), threads) << c.Name;
+        EXPECT_LE(test::ThreadCount(), threads) << c.Name; // (a thread of the set-up may end)
         EXPECT_TRUE(SdlIdle(true)) << c.Name;
     }
     ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();

@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 
 namespace cw {
 
@@ -128,7 +129,10 @@ void TPlayerPanel::CreateKeys() {
         {Qt::Key_End, TSeekKey::skLast},
     };
     for (const auto& [key, seek] : seeks)
-        AddKey(key, [this, seek] { SeekByKey(FFPlayer, seek, Position_, Duration_); });
+        AddKey(key, [this, seek] { SeekKey(seek); });
+    KeyTimer_ = new QTimer(this);
+    KeyTimer_->setInterval(10);
+    connect(KeyTimer_, &QTimer::timeout, this, &TPlayerPanel::RunQueuedKeys);
     bbPlay->setToolTip(QStringLiteral("Play or pause (Space, K)"));
     tbPreview->setToolTip(QStringLiteral(
         "Left, Right: 1 s back or on; Shift+Left, Shift+Right: 10 s; comma, period: one "
@@ -140,7 +144,25 @@ void TPlayerPanel::CreateKeys() {
 void TPlayerPanel::AddKey(const QKeySequence& key, const std::function<void()>& action) {
     auto* shortcut = new QShortcut(key, this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, action);
+    connect(shortcut, &QShortcut::activated, this, [this, action] { AfterKeyMoves(action); });
+}
+
+void TPlayerPanel::AfterKeyMoves(std::function<void()> action) {
+    KeyQueue_.push_back(std::move(action));
+    RunQueuedKeys();
+}
+
+void TPlayerPanel::RunQueuedKeys() {
+    const bool waiting = KeySeeker_.Retry();
+    while (!waiting && !KeySeeker_.Moving() && !KeyQueue_.empty()) {
+        const std::function<void()> action = std::move(KeyQueue_.front());
+        KeyQueue_.pop_front();
+        action();
+    }
+    if (waiting || !KeyQueue_.empty())
+        KeyTimer_->start();
+    else
+        KeyTimer_->stop();
 }
 
 // Space presses a button that has the focus, as it always does; elsewhere it plays or pauses.
@@ -149,6 +171,12 @@ void TPlayerPanel::PlayPauseKey() {
         button->animateClick();
     else
         bbPlay->click();
+}
+
+void TPlayerPanel::SeekKey(TSeekKey key) {
+    KeySeeker_.Press(key, Duration_);
+    if (KeySeeker_.Retry())
+        KeyTimer_->start();
 }
 
 void TPlayerPanel::ConnectControls() {
@@ -247,10 +275,11 @@ void TPlayerPanel::FFPlayerFileOpen(int64_t ADuration, int32_t, int32_t, int32_t
     Updating_ = true;
     tbPreview->setValue(0);
     Updating_ = false;
+    emit Opened(ADuration);
 }
 
 void TPlayerPanel::FFPlayerPosition(int64_t APTS) {
-    Position_ = APTS;
+    KeySeeker_.Shown(APTS);
     labPts->setText(FormatDuration(APTS / 1000000));
     if (APTS > 0 && Duration_ > 0)
         tbPreview->setValue(BarPosition(APTS, Duration_, tbPreview->maximum()));

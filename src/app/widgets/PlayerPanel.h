@@ -1,18 +1,21 @@
 #pragma once
 
 #include "player/Player.h"
+#include "player/SeekKeys.h"
 
 #include <QKeySequence>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 // The player control panel: a black video area, a position bar, play/pause and stop, a
 // volume bar, a mute box and the status labels, driving one player. The preview window and
@@ -57,6 +60,10 @@ public:
     TTrackBar* PositionBar() const { return tbPreview; }
     QPushButton* PlayButton() const { return bbPlay; }
     QPushButton* StopButton() const { return bbStop; }
+    // Runs action once the moves of the keys pressed before have shown their pictures (at
+    // once when none is on its way): keys come faster than pictures, and each key acts on the
+    // picture the keys before it went to.
+    void AfterKeyMoves(std::function<void()> action);
 
     // The player's events land here, on the GUI thread (state events are queued to it).
     void FFPlayerFileOpen(int64_t ADuration, int32_t AFrameWidth, int32_t AFrameHeight,
@@ -65,6 +72,8 @@ public:
     void FFPlayerState(TPlayState AState);
 
 signals:
+    // A file was opened (after FFPlayerFileOpen has done its part); microseconds.
+    void Opened(qint64 ADuration);
     // A position was shown (after FFPlayerPosition has done its part).
     void Positioned(qint64 APTS);
     // bbStop was pressed and playback has ended.
@@ -78,6 +87,8 @@ private:
     void CreateKeys();
     void AddKey(const QKeySequence& key, const std::function<void()>& action);
     void PlayPauseKey();
+    void SeekKey(TSeekKey key);
+    void RunQueuedKeys();
     void SetPlayTag(int tag);
     void ShowMessage(const std::string& text);
 
@@ -92,7 +103,6 @@ private:
     const QString LibraryFolder_;
     QString FileName_;
     int64_t Duration_ = 0;
-    int64_t Position_ = 0; // the last position shown
     bool Updating_ = false; // the bar is moved by the panel, not by the user
 
     QLabel* labStatus = nullptr;
@@ -106,6 +116,10 @@ private:
     QCheckBox* cbMute = nullptr;
     QLabel* labVoice = nullptr;
     QSlider* tbVolume = nullptr;
+    // Places a key's seek the player could not take at once and runs the keys that wait.
+    QTimer* KeyTimer_ = nullptr;
+    std::deque<std::function<void()>> KeyQueue_; // keys pressed while a move was on its way
+    TKeySeeker KeySeeker_{FFPlayer};             // told of every position shown
     TFFPlayer FFPlayer; // last: stopped before the controls its events reach go
 };
 

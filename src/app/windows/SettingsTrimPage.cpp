@@ -1,11 +1,15 @@
 // The settings dialog's Trim page: the file plays in the player panel, and Set Start and
-// Set End take the part to convert from the position it has reached. Positions and the
-// duration are microseconds, the trim range milliseconds; divisions truncate.
+// Set End take the part to convert from the position it has reached; the time fields under
+// them show the part and take typed times. Positions and the duration are microseconds, the
+// trim range milliseconds; divisions truncate.
 #include "windows/frmSettings.h"
 
 #include "widgets/PlayerPanel.h"
 #include "widgets/TrackBar.h"
 
+#include "util/ClockText.h"
+
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -29,13 +33,98 @@ void TfrmSettings::ConnectTrimPage() {
     for (auto [key, button] : {std::pair{Qt::Key_I, bbSetStart}, std::pair{Qt::Key_O, bbSetEnd}}) {
         auto* shortcut = new QShortcut(QKeySequence(key), tsTrim);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, button, [button] {
-            if (button->isEnabled())
-                button->click();
+        // In turn with the panel's keys: I pressed after Right takes the picture Right went to.
+        connect(shortcut, &QShortcut::activated, this, [this, button] {
+            TrimPanel_->AfterKeyMoves([button] {
+                if (button->isEnabled())
+                    button->click();
+            });
         });
     }
     bbSetStart->setToolTip(QStringLiteral("Start the part to convert at the picture shown (I)"));
     bbSetEnd->setToolTip(QStringLiteral("End the part to convert at the picture shown (O)"));
+    ConnectTrimTimes();
+}
+
+void TfrmSettings::ConnectTrimTimes() {
+    const std::pair<QLineEdit*, const char*> fields[] = {
+        {edtTrimStart, "Start of the part to convert"},
+        {edtTrimEnd, "End of the part to convert"},
+        {edtTrimLength, "Length of the part to convert"}};
+    for (auto [edit, name] : fields) {
+        edit->setAccessibleName(QString::fromUtf8(name));
+        edit->setToolTip(QString::fromUtf8(name) + QStringLiteral(" (hh:mm:ss.mmm)"));
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { TrimTimeTyped(edit); });
+    }
+    connect(TrimPanel_, &TPlayerPanel::Opened, this, [this] {
+        ShowTrimTimes();
+        ShowTrimMarks();
+    });
+}
+
+int64_t TfrmSettings::FileLengthMs() const {
+    if (TrimPanel_->Duration() > 0)
+        return TrimPanel_->Duration() / 1000;
+    return Input_.DurationUs > 0 ? Input_.DurationUs / 1000 : -1;
+}
+
+int64_t TfrmSettings::TrimEndMs() const {
+    if (TrimLength_ > 0)
+        return int64_t(TrimStart_) + TrimLength_;
+    return FileLengthMs();
+}
+
+void TfrmSettings::ShowTrimTimes() {
+    const int64_t end = TrimEndMs();
+    const auto show = [](QLineEdit* edit, int64_t milliseconds) {
+        edit->setText(milliseconds < 0 ? QString()
+                                       : QString::fromStdString(FormatClockTime(milliseconds)));
+    };
+    show(edtTrimStart, TrimStart_);
+    show(edtTrimEnd, end);
+    show(edtTrimLength, end < 0 ? -1 : end - TrimStart_);
+}
+
+// A typed time is held to the file's length; one that leaves no part to convert (or is no
+// time) is not taken, and the fields show the part as it was. The player shows the picture
+// at the time typed.
+void TfrmSettings::TrimTimeTyped(QLineEdit* edit) {
+    // Leaving a field without typing (its text is still the one shown) changes nothing.
+    if (!edit->isModified())
+        return;
+    int64_t typed = 0;
+    if (ParseClockTime(edit->text().toStdString(), typed)) {
+        const int64_t total = FileLengthMs();
+        int64_t start = TrimStart_, end = TrimEndMs();
+        if (edit == edtTrimStart)
+            start = typed;
+        else
+            end = edit == edtTrimEnd ? typed : start + typed;
+        if (total >= 0) {
+            start = std::min(start, total);
+            end = std::min(end, total);
+        }
+        // A start moved past the end keeps the part running to the end of the file.
+        if (edit == edtTrimStart && end >= 0 && end <= start)
+            end = total;
+        if (start <= INT32_MAX && (end < 0 || (start < end && end - start <= INT32_MAX))) {
+            TrimStart_ = int32_t(start);
+            TrimLength_ = end < 0 ? 0 : int32_t(end - start);
+            TrimPanel_->Player().Seek((edit == edtTrimStart ? start : end) * 1000);
+            ShowTrimMarks();
+        }
+    }
+    ShowTrimTimes();
+}
+
+// The bar's selection marks show the part (the buttons set them where the bar stands).
+void TfrmSettings::ShowTrimMarks() {
+    const int64_t duration = TrimPanel_->Duration();
+    if (duration <= 0 || (TrimStart_ == 0 && TrimLength_ == 0))
+        return;
+    TTrackBar* bar = TrimPanel_->PositionBar();
+    bar->SetSelStart(BarPosition(int64_t(TrimStart_) * 1000, duration, bar->maximum()));
+    bar->SetSelEnd(BarPosition(TrimEndMs() * 1000, duration, bar->maximum()));
 }
 
 void TfrmSettings::tsTrimShow() {
@@ -68,6 +157,7 @@ void TfrmSettings::bbSetStartClick() {
     }
     TTrackBar* bar = TrimPanel_->PositionBar();
     bar->SetSelStart(bar->value());
+    ShowTrimTimes();
 }
 
 void TfrmSettings::bbSetEndClick() {
@@ -82,6 +172,7 @@ void TfrmSettings::bbSetEndClick() {
         TrimStart_ = s;
         TrimLength_ = e - s;
     }
+    ShowTrimTimes();
 }
 
 // Brings s .. e within 0 .. total (an empty or reversed range starts at 0 again), moving

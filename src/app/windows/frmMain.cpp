@@ -182,7 +182,7 @@ void TfrmMain::actSettingsExecute() {
     const uint64_t id = Queue_.At(row).Id;
     rInputStreamInfo record = Queue_.At(row).Record;
     TfrmSettings frmSettings({SettingsPage_, OpenFolder_, MusicPlay_, NameFormat_, record,
-                              Setup_.LibraryFolder, ConcurrentFiles_},
+                              Setup_.LibraryFolder, ConcurrentFiles_, Queue_.At(row).DurationUs},
                              this);
     const bool ok = frmSettings.exec() == QDialog::Accepted;
     SettingsPage_ = frmSettings.PageIndex();

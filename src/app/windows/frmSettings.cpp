@@ -3,6 +3,9 @@
 #include "widgets/PlayerPanel.h"
 #include "UnitConst.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -64,6 +67,10 @@ TfrmSettings::TfrmSettings(const rSettingsInput& input, QWidget* parent)
     Comment_ = record.Comment;
     Track_ = record.Track;
     Year_ = record.Year;
+    // The trim set before stays unless it is changed here.
+    TrimStart_ = int32_t(std::clamp<int64_t>(record.TrimStart, 0, INT32_MAX));
+    TrimLength_ = std::max(record.TrimLength, 0);
+    ShowTrimTimes();
     TrimPanel_->SetFileName(FromStd(record.FileName));
 }
 

@@ -35,6 +35,7 @@ struct rSettingsInput {
     rInputStreamInfo Record; // the selected file's
     QString LibraryFolder;   // the player's libraries, when not yet loaded
     int ConcurrentFiles = 1; // files the queue converts at the same time
+    int64_t DurationUs = -1; // the file's length as read; -1 when unknown
 };
 
 class TfrmSettings : public QDialog {
@@ -55,8 +56,8 @@ public:
     // shown (the pattern is then not empty); answers whether it did. The extension and the
     // output folder stay naming's own.
     bool TakeNaming(rNameFormat& naming) const;
-    // Puts the trim range (0 and 0 unless Set Start or Set End took effect) and the tags into
-    // record.
+    // Puts the trim range (the record's own unless Set Start, Set End or the time fields
+    // changed it) and the tags into record.
     void TakeFileSettings(rInputStreamInfo& record) const;
 
     int32_t TrimStart() const { return TrimStart_; }
@@ -73,6 +74,7 @@ private:
     void CreateOutputNamePage();
     void CreateTrimPage();
     void CreateTagsPage();
+    void CreateFileLabel();
     void FormCreate();
     // Runs the show handler of the page now shown.
     void PageShown();
@@ -93,6 +95,14 @@ private:
     void TrimPositioned(int64_t APTS);
     void TimerTimer();
 
+    // The time fields: they show the range, and a time typed into one of them sets it.
+    void ConnectTrimTimes();
+    void ShowTrimTimes();
+    void TrimTimeTyped(QLineEdit* edit);
+    void ShowTrimMarks();
+    int64_t FileLengthMs() const; // -1 while unknown
+    int64_t TrimEndMs() const;    // -1 when the range runs to an end not known yet
+
     // The Tags page (frmSettings.cpp)
     void ConnectTagsPage();
     void tsTagsShow();
@@ -103,7 +113,7 @@ private:
     bool PageReady_ = false;   // the Output Name controls hold the naming copy
     bool FirstTrim_ = true;    // the Trim page has not been shown yet
     int32_t TrimStart_ = 0;    // milliseconds
-    int32_t TrimLength_ = 0;   // milliseconds
+    int32_t TrimLength_ = 0;   // milliseconds; 0: to the end of the file
     int64_t LastPosition_ = 0; // microseconds, as the player last reported it
     std::string Title_, Artist_, Album_, Comment_;
     int32_t Track_ = 0, Year_ = 0;
@@ -126,6 +136,9 @@ private:
     TPlayerPanel* TrimPanel_ = nullptr;
     QPushButton* bbSetStart = nullptr;
     QPushButton* bbSetEnd = nullptr;
+    QLineEdit* edtTrimStart = nullptr;
+    QLineEdit* edtTrimEnd = nullptr;
+    QLineEdit* edtTrimLength = nullptr;
     QTimer* Timer = nullptr;
     QLineEdit* edtTitle = nullptr;
     QLineEdit* edtArtist = nullptr;
@@ -133,6 +146,7 @@ private:
     QLineEdit* edtTrack = nullptr;
     QLineEdit* edtYear = nullptr;
     QLineEdit* edtComment = nullptr;
+    QLabel* labFileName = nullptr; // the file whose trim and tags the dialog edits
     QPushButton* bbOK = nullptr;
     QPushButton* bbCancel = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,17 +58,18 @@ constexpr int kRowStep = 32;
 } // namespace
 
 void TfrmSettings::CreateControls() {
-    setFixedSize(400, 440);
-    pcSettings = Create<QTabWidget>(this, "pcSettings", {8, 8, 384, 390});
+    setFixedSize(400, 472);
+    pcSettings = Create<QTabWidget>(this, "pcSettings", {8, 8, 384, 422});
     CreateOptionsPage();
     CreateOutputNamePage();
     CreateTrimPage();
     CreateTagsPage();
+    CreateFileLabel();
 
-    bbOK = Create<QPushButton>(this, "bbOK", {228, 406, 78, 25});
+    bbOK = Create<QPushButton>(this, "bbOK", {228, 438, 78, 25});
     bbOK->setText(QStringLiteral("OK"));
     bbOK->setDefault(true);
-    bbCancel = Create<QPushButton>(this, "bbCancel", {314, 406, 78, 25});
+    bbCancel = Create<QPushButton>(this, "bbCancel", {314, 438, 78, 25});
     bbCancel->setText(QStringLiteral("Cancel"));
 }
 
@@ -118,9 +120,23 @@ void TfrmSettings::CreateTrimPage() {
     bbSetStart->setEnabled(false); // until the page is first shown
     bbSetEnd = Create<QPushButton>(tsTrim, "bbSetEnd", {118, 326, 90, 25});
     bbSetEnd->setText(QStringLiteral("Set End"));
+    // Under each button the time it sets, and the length beside them.
+    edtTrimStart = Create<QLineEdit>(tsTrim, "edtTrimStart", {20, 358, 90, 23});
+    edtTrimEnd = Create<QLineEdit>(tsTrim, "edtTrimEnd", {118, 358, 90, 23});
+    Create<QLabel>(tsTrim, "", {224, 361, 44, 17})->setText(QStringLiteral("Length:"));
+    edtTrimLength = Create<QLineEdit>(tsTrim, "edtTrimLength", {270, 358, 90, 23});
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1000);
+}
+
+// Beside OK and Cancel, so that it shows on every page.
+void TfrmSettings::CreateFileLabel() {
+    labFileName = Create<QLabel>(this, "labFileName", {10, 442, 210, 17});
+    const QString path = QString::fromStdString(Input_.Record.FileName);
+    const QString text = QStringLiteral("File: ") + QFileInfo(path).fileName();
+    labFileName->setText(labFileName->fontMetrics().elidedText(text, Qt::ElideMiddle, 210));
+    labFileName->setToolTip(path);
 }
 
 void TfrmSettings::CreateTagsPage() {

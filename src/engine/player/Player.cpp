@@ -271,22 +271,12 @@ bool TCustomPlayer::Seek(int64_t APTS) {
     return context->Seek.Place(APTS + context->StartTime, 0, SeekFlags_);
 }
 
-void TCustomPlayer::StepFrames(int frames) {
+int64_t TCustomPlayer::FrameDuration() const {
     const std::shared_ptr<TPlayContext> context = ActiveContext();
     if (!context || !context->HasVideo())
-        return;
-    if (!context->Paused.load())
-        Pause();
+        return 0;
     const AVRational rate = context->Video.Stream->avg_frame_rate;
-    const double frame = rate.num > 0 && rate.den > 0 ? double(rate.den) / rate.num : 0.04;
-    double shown;
-    {
-        std::lock_guard lock(context->TimingLock);
-        shown = context->VideoTiming.CurrentPictureTime;
-    }
-    // A quarter of a picture into the one wanted: rounding never lands on its neighbour.
-    const double target = shown + (frames + 0.25) * frame;
-    Seek(std::max<int64_t>(std::llround(target * 1e6) - context->StartTime, 0));
+    return rate.num > 0 && rate.den > 0 ? int64_t(rate.den) * 1'000'000 / rate.num : 40'000;
 }
 
 void TCustomPlayer::SetAspectRatio(float aspectRatio) {

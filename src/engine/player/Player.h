@@ -75,9 +75,9 @@ public:
     // Asks for the position APTS (microseconds from the start; past the end means the end).
     // Ignored while an earlier request has not been carried out: true when it was placed.
     bool Seek(int64_t APTS);
-    // Pauses, then shows the picture frames pictures on from the one shown (back when
-    // negative), exactly; nothing without video. Ignored like Seek while one is pending.
-    void StepFrames(int frames);
+    // How long one picture of the open file lasts, from its frame rate (microseconds); 0
+    // without a file or without video.
+    int64_t FrameDuration() const;
     // Draws the display again at once: its window was uncovered or resized by its owner.
     void Redraw();
 

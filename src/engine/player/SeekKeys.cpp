@@ -3,13 +3,17 @@
 #include "player/Player.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace cw {
 namespace {
 
 constexpr int64_t Second = 1'000'000;
+// A move whose picture has not come in this long (a seek that failed, a file without
+// pictures) no longer holds up the next one.
+constexpr std::chrono::seconds AimLifetime{2};
 
-// How far each move goes, in microseconds (0 for the moves that are not by time).
+// How far each move by time goes, in microseconds.
 int64_t Distance(TSeekKey key) {
     switch (key) {
     case TSeekKey::skBack:
@@ -27,28 +31,67 @@ int64_t Distance(TSeekKey key) {
 
 } // namespace
 
-void SeekByKey(TCustomPlayer& player, TSeekKey key, int64_t position, int64_t duration) {
+bool TKeySeeker::Moving() const {
+    return Target_ >= 0 && std::chrono::steady_clock::now() - Since_ < AimLifetime;
+}
+
+int64_t TKeySeeker::Base() const {
+    return Moving() ? Aim_ : Shown_;
+}
+
+void TKeySeeker::Aim(int64_t target, int64_t aim) {
+    Target_ = target;
+    Aim_ = aim;
+    Since_ = std::chrono::steady_clock::now();
+    Placed_ = Player_.Seek(target);
+}
+
+void TKeySeeker::Press(TSeekKey key, int64_t duration) {
+    const int64_t end = duration >= 0 ? duration : INT64_MAX / 2;
     switch (key) {
     case TSeekKey::skFrameBack:
-        player.StepFrames(-1);
+    case TSeekKey::skFrameForward: {
+        const int64_t frame = Player_.FrameDuration();
+        if (frame <= 0)
+            return;
+        if (!Player_.Paused())
+            Player_.Pause();
+        const int64_t aim =
+            std::clamp<int64_t>(Base() + (key == TSeekKey::skFrameBack ? -frame : frame), 0, end);
+        // A quarter of a picture into the one wanted: rounding never lands on its neighbour.
+        Aim(std::min(aim + frame / 4, end), aim);
         return;
-    case TSeekKey::skFrameForward:
-        player.StepFrames(1);
-        return;
+    }
     case TSeekKey::skFirst:
-        player.Seek(0);
+        Aim(0, 0);
         return;
     case TSeekKey::skLast:
         // The player lands past-the-end seeks on the last picture.
-        player.Seek(duration >= 0 ? duration : INT64_MAX / 2);
+        Aim(end, end);
         return;
-    default:
-        break;
+    default: {
+        const int64_t target = std::clamp<int64_t>(Base() + Distance(key), 0, end);
+        Aim(target, target);
+        return;
     }
-    int64_t target = std::max<int64_t>(position, 0) + Distance(key);
-    if (duration >= 0)
-        target = std::min(target, duration);
-    player.Seek(std::max<int64_t>(target, 0));
+    }
+}
+
+void TKeySeeker::Shown(int64_t position) {
+    Shown_ = position;
+    // The picture shown at the target starts at most a picture before it (sound, without
+    // pictures, is reported within a tenth of a second of it).
+    const int64_t frame = Player_.FrameDuration();
+    const int64_t reach = frame > 0 ? frame : Second / 10;
+    if (Target_ >= 0 && Placed_ && std::llabs(Target_ - position) <= reach &&
+        (frame <= 0 || position <= Target_))
+        Target_ = -1;
+}
+
+bool TKeySeeker::Retry() {
+    if (Target_ >= 0 && !Placed_)
+        Placed_ = Player_.Seek(Target_);
+    return Target_ >= 0 && !Placed_;
 }
 
 } // namespace cw
