@@ -7,12 +7,15 @@
 #include "windows/frmSettings.h"
 
 #include "ffutils/FFUtils.h"
+#include "support/FileServer.h"
 
 #include <QMessageBox>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace cw::test {
 namespace {
@@ -52,6 +55,38 @@ TEST_F(PlayerWindows, EveryWayOfClosingThePreviewStopsItsPlayerAndLeavesNoThread
         frm.reset();
         EXPECT_EQ(ThreadCount(), threads) << c.Name;
     }
+}
+
+// A file that opens slowly (a server that sends nothing, then a byte every 100 ms): the
+// window keeps answering while the player opens it, and Stop or Esc gives the opening up at
+// once, without a message.
+TEST_F(PlayerWindows, ASlowOpenLeavesTheWindowAnsweringAndStopOrEscGivesItUp) {
+    const std::string file = PlayerFixture("av");
+    TSlowFileServer server(file, 0, std::chrono::milliseconds(100));
+    int messages = 0;
+    TModalAnswers<QMessageBox> boxes([&](QMessageBox* box) {
+        ++messages;
+        box->accept();
+    });
+    const std::pair<const char*, std::function<void(TfrmPreview&)>> cases[] = {
+        {"Stop", [](TfrmPreview& frm) { frm.Panel()->StopButton()->click(); }},
+        {"Esc", [](TfrmPreview& frm) { QTest::keyClick(&frm, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, giveUp] : cases) {
+        TfrmPreview frm(QString::fromStdString(server.Url()), Dll(), nullptr);
+        bool answered = false;
+        // Fires while show() is still inside the player's Open.
+        QTimer::singleShot(300, &frm, [&, giveUp = giveUp] {
+            answered = !frm.Panel()->Player().Playing();
+            giveUp(frm);
+        });
+        frm.show();
+        WaitFor([&] { return !frm.isVisible(); });
+        EXPECT_TRUE(answered) << name << ": the window's timer ran during the open";
+        EXPECT_FALSE(frm.Panel()->Player().Playing()) << name;
+        EXPECT_EQ(frm.Panel()->PlayTag(), 0) << name;
+    }
+    EXPECT_EQ(messages, 0) << "a stop of the user's is no failure to report";
 }
 
 TEST_F(PlayerWindows, ThePreviewBarStandsAtThePositionAndSeeksWhereItIsLeft) {

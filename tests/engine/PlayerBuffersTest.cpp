@@ -39,7 +39,7 @@ protected:
 TEST_F(PacketQueueTest, GivesEntriesInOrderAndCountsTheirBytes) {
     TPacketQueue queue;
     Put(queue, 100);
-    queue.PutFlush();
+    queue.PutFlush(1);
     Put(queue, 0);
     Put(queue, 50);
     constexpr int overhead = TPacketQueue::EntryOverhead;
@@ -69,7 +69,7 @@ TEST_F(PacketQueueTest, AFlushDropsEverythingAndTheMarkerComesFirstAfterIt) {
     Put(queue, 10);
     Put(queue, 20);
     queue.Flush();
-    queue.PutFlush();
+    queue.PutFlush(1);
     Put(queue, 30);
     EXPECT_EQ(queue.Get(Packet, false), TQueueTake::Flush);
     ASSERT_EQ(queue.Get(Packet, false), TQueueTake::Packet);

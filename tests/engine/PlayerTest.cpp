@@ -56,7 +56,9 @@ TEST_F(PlayerTest, BadInputFailsWithItsTextLeavesNothingRunningAndTheNextFilePla
         EXPECT_FALSE(player.Open(c.File)) << c.Name;
         EXPECT_EQ(player.LastErrMsg(), c.Text) << c.Name;
         EXPECT_FALSE(player.Playing()) << c.Name;
-        EXPECT_LE(test::ThreadCount(), threads) << c.Name; // (a thread of the set-up may end)
+        // (A thread of the libraries may take a moment to end after the call returned.)
+        EXPECT_TRUE(TPlayerWatch::WaitFor([&] { return test::ThreadCount() <= threads; }, 5))
+            << c.Name << ": " << test::ThreadCount() << " threads, " << threads << " before";
         EXPECT_TRUE(SdlIdle(true)) << c.Name;
     }
     ASSERT_TRUE(player.Open(PlayerFixture("av"))) << player.LastErrMsg();

@@ -77,6 +77,8 @@ TPlayerPanel::TPlayerPanel(TPanelKind kind, const QString& libraryFolder, QWidge
 }
 
 TPlayerPanel::~TPlayerPanel() {
+    // Events served now would reach a panel on its way out.
+    FFPlayer.SetOnWait(nullptr);
     // While every control is still there: the handlers the stop raises may reach them.
     FFPlayer.Stop(true);
 }
@@ -193,6 +195,8 @@ void TPlayerPanel::ConnectControls() {
         FFPlayerFileOpen(duration, frameWidth, frameHeight, screenWidth, screenHeight);
     });
     FFPlayer.SetOnPosition([this](int64_t pts) { FFPlayerPosition(pts); });
+    // A slow file (a network folder, a server) keeps the window answering while it opens.
+    FFPlayer.SetOnWait([] { QCoreApplication::processEvents(); });
     // Raised on the player's threads as well as this one: always queued, so that the states
     // reach the labels in the order they were raised.
     FFPlayer.SetOnState([this](TPlayState state) {
@@ -226,15 +230,24 @@ bool TPlayerPanel::LoadLibraries() {
 }
 
 void TPlayerPanel::bbPlayClick() {
+    if (Waiting_)
+        return;
     switch (PlayTag()) {
-    case 0:
-        if (FFPlayer.Open(FileName_.toStdString(), panPreview->DrawingWindow())) {
+    case 0: {
+        Waiting_ = true;
+        StoppedWhileOpening_ = false;
+        const bool opened = FFPlayer.Open(FileName_.toStdString(), panPreview->DrawingWindow());
+        Waiting_ = false;
+        if (opened) {
             SetPlayTag(1);
         } else {
             panPreview->Blank();
-            ShowMessage(FFPlayer.LastErrMsg());
+            // Given up by the user's Stop: nothing to tell.
+            if (!StoppedWhileOpening_)
+                ShowMessage(FFPlayer.LastErrMsg());
         }
         break;
+    }
     case 1:
         FFPlayer.TogglePause();
         SetPlayTag(2);
@@ -247,7 +260,16 @@ void TPlayerPanel::bbPlayClick() {
 }
 
 void TPlayerPanel::bbStopClick() {
-    FFPlayer.Stop(true);
+    if (Waiting_) {
+        // Inside a wait of Open or Stop: this gives up the file opening, or leaves the
+        // stopping to the stop under way.
+        StoppedWhileOpening_ = true;
+        FFPlayer.Stop(false);
+    } else {
+        Waiting_ = true;
+        FFPlayer.Stop(true);
+        Waiting_ = false;
+    }
     tbPreview->setValue(0);
     labDuration->clear();
     labPts->clear();

@@ -104,6 +104,10 @@ private:
     QString FileName_;
     int64_t Duration_ = 0;
     bool Updating_ = false; // the bar is moved by the panel, not by the user
+    // The player's Open or Stop(true) waits, serving the window's events meanwhile: a click
+    // then must not start another, and a Stop gives up the file being opened.
+    bool Waiting_ = false;
+    bool StoppedWhileOpening_ = false;
 
     QLabel* labStatus = nullptr;
     QLabel* labState = nullptr;

@@ -224,7 +224,14 @@ void TPlayLoop::Refresh() {
 
 void TPlayLoop::RefreshVideo(int64_t now) {
     double time = 0;
-    if (!Context_.Slot.Full(time)) {
+    uint64_t seek = 0;
+    if (!Context_.Slot.Full(time, seek)) {
+        Schedule(IdleRefreshMilliseconds(true, Context_.HasAudio(), Context_.Paused.load()));
+        return;
+    }
+    // Decoded before the last seek: the old place, never shown (nor timed).
+    if (seek != Context_.SeeksMade.load()) {
+        Context_.Slot.Release();
         Schedule(IdleRefreshMilliseconds(true, Context_.HasAudio(), Context_.Paused.load()));
         return;
     }
@@ -279,8 +286,8 @@ void TPlayLoop::Draw(bool advanceWaveform) {
         Display_.DrawWaveform(Bars_, channels);
     } else if (Context_.HasVideo()) {
         const float asked = Player_.AspectRatio();
-        float aspect = PictureAspect(asked, Display_.Width(), Display_.Height(),
-                                     Context_.StreamSar, Shown_.Sar, Shown_.Width, Shown_.Height);
+        float aspect = PictureAspect(asked, Display_.Width(), Display_.Height(), Context_.StreamSar,
+                                     Shown_.Sar, Shown_.Width, Shown_.Height);
         // The picture's own shape is that of the stored picture; on its side, it is turned.
         if (asked == 0 && Context_.Rotation % 180 != 0 && aspect > 0)
             aspect = 1 / aspect;
@@ -303,7 +310,7 @@ void TPlayLoop::PositionUpdate(int64_t now) {
         Context_.HasVideo() ? Context_.VideoClock(now) : Context_.AudioBuffer.ClockReading();
     const int64_t position = std::llround(clock * 1000000) - Context_.StartTime;
     if (const auto report = Reporter_.Update(position, Context_.Duration))
-        Player_.RaisePosition(*report);
+        Player_.RaisePosition(Context_.Serial, *report);
     // The end: nothing more to decode, and the reader has met the end of the input (and is
     // not waiting in it, unless the clock says the end has been played). Paused, the last
     // picture (a seek to the end) stands until the playback goes on.

@@ -24,16 +24,16 @@ bool TPacketQueue::Put(AVPacket* packet) {
     return true;
 }
 
-void TPacketQueue::PutFlush() {
+void TPacketQueue::PutFlush(uint64_t mark) {
     {
         std::lock_guard lock(Lock_);
-        Entries_.push_back({nullptr});
+        Entries_.push_back({nullptr, mark});
         ByteSize_ += EntryOverhead;
     }
     Changed_.notify_one();
 }
 
-TQueueTake TPacketQueue::Get(AVPacket* packet, bool wait) {
+TQueueTake TPacketQueue::Get(AVPacket* packet, bool wait, uint64_t* mark) {
     std::unique_lock lock(Lock_);
     if (wait)
         Changed_.wait(lock, [this] { return Aborted_ || !Entries_.empty(); });
@@ -45,8 +45,11 @@ TQueueTake TPacketQueue::Get(AVPacket* packet, bool wait) {
     Entries_.pop_front();
     ByteSize_ -= (entry.Packet ? entry.Packet->size : 0) + EntryOverhead;
     lock.unlock();
-    if (entry.Packet == nullptr)
+    if (entry.Packet == nullptr) {
+        if (mark != nullptr)
+            *mark = entry.Mark;
         return TQueueTake::Flush;
+    }
     AVCodecStubs.av_packet_move_ref(packet, entry.Packet);
     AVCodecStubs.av_packet_free(&entry.Packet);
     return TQueueTake::Packet;

@@ -41,11 +41,12 @@ public:
     // data (the end-of-stream packet that makes a decoder give out its last pictures) is
     // queued as it is. False when memory runs out.
     bool Put(AVPacket* packet);
-    // Appends the flush marker.
-    void PutFlush();
+    // Appends the flush marker, numbered mark (the seek it starts: a later seek's Flush may
+    // free an earlier marker not yet taken).
+    void PutFlush(uint64_t mark);
     // Takes the first entry into packet (which must be blank). With wait, blocks until there
-    // is one or the queue is aborted.
-    TQueueTake Get(AVPacket* packet, bool wait);
+    // is one or the queue is aborted. A flush marker's number goes into mark when given.
+    TQueueTake Get(AVPacket* packet, bool wait, uint64_t* mark = nullptr);
     // Frees every queued packet; the abort state stays.
     void Flush();
     // Makes every take, present and future, return Aborted.
@@ -58,7 +59,8 @@ public:
 
 private:
     struct TEntry {
-        AVPacket* Packet; // null for the flush marker
+        AVPacket* Packet;  // null for the flush marker
+        uint64_t Mark = 0; // the flush marker's number
     };
     void FreeEntries();
 

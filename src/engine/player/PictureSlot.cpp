@@ -40,16 +40,19 @@ TYuvPicture* TPictureSlot::Prepare(int width, int height) {
     return &Picture_;
 }
 
-void TPictureSlot::Publish(double time) {
+void TPictureSlot::Publish(double time, uint64_t seek) {
     Time_ = time;
+    Seek_ = seek;
     std::lock_guard lock(Lock_);
     Full_ = true;
 }
 
-bool TPictureSlot::Full(double& time) const {
+bool TPictureSlot::Full(double& time, uint64_t& seek) const {
     std::lock_guard lock(Lock_);
-    if (Full_)
+    if (Full_) {
         time = Time_;
+        seek = Seek_;
+    }
     return Full_;
 }
 

@@ -39,11 +39,12 @@ public:
     // Decoder, slot empty: the picture to write into, (re)allocated for the size when it
     // differs. Null when memory runs out.
     TYuvPicture* Prepare(int width, int height);
-    // Decoder: the picture written is due at time (seconds); the slot becomes full.
-    void Publish(double time);
+    // Decoder: the picture written is due at time (seconds) and was decoded after the seek
+    // numbered seek (0 before the first); the slot becomes full.
+    void Publish(double time, uint64_t seek);
 
-    // Event loop: whether a picture waits, and its time.
-    bool Full(double& time) const;
+    // Event loop: whether a picture waits, its time and its seek.
+    bool Full(double& time, uint64_t& seek) const;
     // Event loop, slot full: the waiting picture.
     const TYuvPicture& Picture() const { return Picture_; }
     // Event loop: the picture has been shown; the decoder may fill the slot again.
@@ -56,7 +57,8 @@ private:
     void FreePlanes();
 
     TYuvPicture Picture_; // owned as described above
-    double Time_ = 0;     // written with Picture_
+    double Time_ = 0;     // written with Picture_, as is Seek_
+    uint64_t Seek_ = 0;
 
     mutable std::mutex Lock_;
     std::condition_variable Emptied_; // the slot was emptied or aborted

@@ -136,6 +136,9 @@ struct TPlayContext {
     // go into the queues; each decoder reads it when it takes its marker and leaves out what
     // ends before it.
     std::atomic<int64_t> LandAt{AV_NOPTS_VALUE};
+    // The seeks whose flush markers went into the queues (counted before the markers go in):
+    // a picture decoded before the last of them is from the old place and is not shown.
+    std::atomic<uint64_t> SeeksMade{0};
     // A seek while paused wants its landing picture shown: the number of that seek (the read
     // thread counts the seeks whose flush markers it queued, from 1), 0 when none. The video
     // decoder decodes (though paused) until it has put the first picture after that seek's

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace cw {
 namespace {
@@ -33,6 +34,18 @@ constexpr auto SeekWaitLimitWhileReading = 200ms;
 TCustomPlayer* PlayingPlayer = nullptr;
 
 std::atomic<uint32_t> LastSerial{0};
+
+// Holds a flag up for a scope, whatever leaves it.
+class TRaisedFlag {
+public:
+    explicit TRaisedFlag(bool& flag) : Flag_(flag) { Flag_ = true; }
+    ~TRaisedFlag() { Flag_ = false; }
+    TRaisedFlag(const TRaisedFlag&) = delete;
+    TRaisedFlag& operator=(const TRaisedFlag&) = delete;
+
+private:
+    bool& Flag_;
+};
 
 } // namespace
 
@@ -69,6 +82,9 @@ bool TCustomPlayer::OpenFailed(const std::string& message) {
 bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
     if (!AVLibsLoaded())
         return OpenFailed("libav or libsdl not loaded.");
+    // From inside a wait of Open or Stop: the playback waited for is not yet settled.
+    if (Serving_ || Opening_ || Finishing_)
+        return OpenFailed("The player is still opening or stopping a file.");
     Stop(true);
     if (PlayingPlayer != nullptr && PlayingPlayer != this)
         PlayingPlayer->Stop(true);
@@ -89,7 +105,11 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
     // Without sound the file may still play; the audio stream reports why it cannot.
     if (!context->Sdl.Acquire(SDL_INIT_AUDIO, error))
         context->AudioInitError = error;
-    if (!StartPlayback(context, window))
+    OpenAbandoned_ = false;
+    Opening_ = context;
+    const bool started = StartPlayback(context, window);
+    Opening_.reset();
+    if (!started)
         return false;
 
     FileName_ = fileName;
@@ -109,6 +129,11 @@ bool TCustomPlayer::Open(const std::string& fileName, uintptr_t window) {
     }
     context->FileReady = true;
     WakeWaiters();
+    // Stopped while it opened, just too late to keep it from starting.
+    if (std::exchange(OpenAbandoned_, false)) {
+        Stop(true);
+        return false;
+    }
     return true;
 }
 
@@ -127,7 +152,10 @@ bool TCustomPlayer::StartPlayback(const std::shared_ptr<TPlayContext>& context, 
         context->Abort.Request();
         return OpenFailed("SDL_CreateThread() failed.");
     }
-    WaitUntil([&] { return context->OpenStatus.load() != 0 && context->LoopStatus.load() != 0; });
+    WaitUntil([&] {
+        ServeWait();
+        return context->OpenStatus.load() != 0 && context->LoopStatus.load() != 0;
+    });
     if (context->OpenStatus.load() > 0 && context->LoopStatus.load() > 0)
         return true;
 
@@ -184,6 +212,14 @@ bool TCustomPlayer::Paused() const {
 }
 
 void TCustomPlayer::Stop(bool wait) {
+    // During Open (from its OnWait): the file being opened is given up; the read thread's
+    // interrupt ends whatever it waits in.
+    if (Opening_ && IsMainThread()) {
+        OpenAbandoned_ = true;
+        Opening_->Abort.Request();
+        Opening_->QuitRequested = true;
+        WakeWaiters();
+    }
     const std::shared_ptr<TPlayContext> context = CurrentContext();
     if (!context)
         return;
@@ -197,10 +233,19 @@ void TCustomPlayer::Stop(bool wait) {
 }
 
 void TCustomPlayer::FinishPlayback() {
+    // A Stop from the OnWait of this one's wait: the outer call finishes.
+    if (Finishing_)
+        return;
+    Finishing_ = true;
     if (PlayThread_) {
+        WaitUntil([this] {
+            ServeWait();
+            return PlayThread_->Done();
+        });
         PlayThread_->Join();
         PlayThread_.reset();
     }
+    Finishing_ = false;
     Probe_.Close();
     std::shared_ptr<TPlayContext> context;
     {
@@ -357,21 +402,43 @@ void TCustomPlayer::RaiseHook(TBitmap24& bitmap, int64_t pts) {
         handler(bitmap, pts);
 }
 
-void TCustomPlayer::RaisePosition(int64_t pts) {
+void TCustomPlayer::RaisePosition(uint32_t serial, int64_t pts) {
+    if (!Position_->Leave(serial, pts))
+        return; // the main thread has yet to take the one before: it takes this one instead
+    PostToMainThread([this, alive = std::weak_ptr<TLatestPosition>(Position_)] {
+        if (!alive.expired())
+            DeliverPosition();
+    });
+}
+
+void TCustomPlayer::DeliverPosition() {
+    uint32_t serial;
+    int64_t pts;
+    Position_->Take(serial, pts);
+    // A report of a playback that has ended (or been replaced) meanwhile is not raised.
+    const std::shared_ptr<TPlayContext> context = ActiveContext();
+    if (!context || context->Serial != serial)
+        return;
     TPositionEvent handler;
     {
         std::lock_guard lock(EventLock_);
         handler = OnPosition_;
     }
-    if (handler)
-        SyncCall([&] {
-            InPositionHandler_ = true;
-            struct TReset {
-                bool& Flag;
-                ~TReset() { Flag = false; }
-            } reset{InPositionHandler_};
-            handler(pts);
-        });
+    if (!handler)
+        return;
+    const TRaisedFlag inHandler(InPositionHandler_);
+    handler(pts);
+}
+
+void TCustomPlayer::SetOnWait(std::function<void()> handler) {
+    OnWait_ = std::move(handler);
+}
+
+void TCustomPlayer::ServeWait() {
+    if (!OnWait_ || Serving_ || !IsMainThread())
+        return;
+    const TRaisedFlag serving(Serving_);
+    OnWait_();
 }
 
 void TCustomPlayer::RaiseStateHere(TPlayState state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ffutils/Bitmap24.h"
+#include "player/LatestPosition.h"
 #include "player/PlayerTypes.h"
 #include "player/SdlSubsystems.h"
 #include "probe/AVProbe.h"
@@ -32,12 +33,13 @@ struct TPlayContext;
 
 // Threads: the operations are called from the owner's (main) thread, except Stop(false),
 // which any thread may call (an OnState handler, for instance). Inside an OnPosition handler
-// the event loop waits for the handler, so Open may not be called there and Stop with wait
-// acts as Stop without. Set the events while nothing plays. Events arrive on these threads:
+// Open may not be called and Stop with wait acts as Stop without. Set the events while
+// nothing plays. Events arrive on these threads:
 //   OnFileOpen                  the caller's, inside Open
-//   OnPosition                  the main thread (handed over with SyncCall while the event
-//                               loop waits; so every wait of the main thread must serve
-//                               those hand-overs, as WaitUntil does)
+//   OnPosition                  the main thread, posted (PostToMainThread): the event loop
+//                               never waits for it; the newest position replaces one not yet
+//                               taken, and none of a playback that has ended is raised
+//   OnWait                      the caller's, inside Open and Stop(true), while they wait
 //   OnState psPlay/psEnd/psStop the component's notification thread, in order
 //   OnState psPause/psResume    the caller's, inside Pause, Resume, TogglePause (after every
 //                               state event raised before)
@@ -145,11 +147,16 @@ public:
     void SetOnState(TPlayStateEvent handler);
     void SetOnKey(TKeyEvent handler);
     void SetOnPresent(TPresentEvent handler);
+    // Raised again and again (at least every 10 ms) while Open or Stop(true) waits for the
+    // player's threads, so that a window can serve its own messages meanwhile and keep
+    // answering. The handler may call Stop (during Open that gives up the file being opened:
+    // Open then answers false) but must not Open or destroy the player.
+    void SetOnWait(std::function<void()> handler);
 
     // --- For the playback's own threads
     bool HasHookHandler();
     void RaiseHook(TBitmap24& bitmap, int64_t pts);
-    void RaisePosition(int64_t pts);
+    void RaisePosition(uint32_t serial, int64_t pts);
     // psPlay, psStop: posted to the notification thread.
     void PostState(TPlayState state);
     // psEnd, posted like the others, but never more than one at a time waits to be raised.
@@ -170,6 +177,10 @@ private:
     std::shared_ptr<TPlayContext> ActiveContext() const;
     void SetPaused(TPlayContext& context, bool paused);
     void RaiseStateHere(TPlayState state);
+    // Main thread: raises the position waiting in Position_.
+    void DeliverPosition();
+    // Main thread: raises OnWait, unless this wait is already inside it.
+    void ServeWait();
     bool SeekFlag(int bit) const { return (SeekFlags_ & bit) != 0; }
     void SetSeekFlag(int bit, bool on) {
         SeekFlags_ = on ? (SeekFlags_ | bit) : (SeekFlags_ & ~bit);
@@ -189,6 +200,11 @@ private:
     int SeekFlags_ = 4;
     TAVProbe Probe_;
     std::unique_ptr<TEngineThread> PlayThread_; // the event loop; joined by FinishPlayback
+    std::shared_ptr<TPlayContext> Opening_;     // the playback Open is starting
+    bool OpenAbandoned_ = false;                // Stop came while Open waited
+    bool Finishing_ = false;                    // FinishPlayback waits for the event loop
+    bool Serving_ = false;                      // OnWait is being raised
+    std::function<void()> OnWait_;
 
     // Read by the playback's threads.
     std::atomic<float> AspectRatio_{0};
@@ -198,6 +214,9 @@ private:
     std::atomic<int> ScreenWidth_{0}, ScreenHeight_{0};
     std::atomic<bool> EndPending_{false}; // a psEnd waits in the notification thread
     bool InPositionHandler_ = false;      // main thread: OnPosition is being raised
+    // Told of the positions by the event loop; the main thread's deliveries hold it weakly,
+    // so that one arriving after the player has gone does nothing.
+    std::shared_ptr<TLatestPosition> Position_ = std::make_shared<TLatestPosition>();
 
     // The current playback: replaced by the main thread, read by any.
     mutable std::mutex ContextLock_;

@@ -90,7 +90,6 @@ private:
     bool LastPaused_ = false;
     bool EndOfFile_ = false;     // av_read_frame reported the end since the last seek
     bool ErrorReported_ = false; // the read error was logged since the last seek
-    uint64_t Seeks_ = 0;         // seeks whose flush markers went into the queues
 };
 
 void TReader::Fail(std::string message) {
@@ -311,15 +310,16 @@ void TReader::CarryOutSeek() {
     if (AVFormatStubs.avformat_seek_file(Context_.Format, -1, low, target, high, flags) < 0) {
         Log(&Player(), llError, Format("%s: error while seeking", Context_.FileName.c_str()));
     } else {
-        ++Seeks_;
-        Context_.PictureWanted = Context_.Paused.load() ? Seeks_ : 0;
+        const uint64_t seek = Context_.SeeksMade.load() + 1;
+        Context_.SeeksMade = seek;
+        Context_.PictureWanted = Context_.Paused.load() ? seek : 0;
         // Each decoder drops what it holds before the first packet from the new place.
         for (auto [open, queue] : {std::pair{Context_.AudioOpen, &Context_.AudioQueue},
                                    std::pair{Context_.SubtitleIndex >= 0, &Context_.SubtitleQueue},
                                    std::pair{Context_.VideoOpen, &Context_.VideoQueue}}) {
             if (open) {
                 queue->Flush();
-                queue->PutFlush();
+                queue->PutFlush(seek);
             }
         }
     }

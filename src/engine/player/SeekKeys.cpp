@@ -44,6 +44,11 @@ void TKeySeeker::Aim(int64_t target, int64_t aim) {
     Aim_ = aim;
     Since_ = std::chrono::steady_clock::now();
     Placed_ = Player_.Seek(target);
+    // Already there (Home on the first picture): the player reports no move, and none is
+    // needed to wait for.
+    const int64_t frame = Player_.FrameDuration();
+    if (Placed_ && frame > 0 && Shown_ <= target && target < Shown_ + frame)
+        Target_ = -1;
 }
 
 void TKeySeeker::Press(TSeekKey key, int64_t duration) {

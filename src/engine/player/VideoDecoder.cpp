@@ -51,7 +51,7 @@ private:
     // pictures after them need, but not shown. -inf once the target is reached.
     double ShowFrom_ = -INFINITY;
     bool SinceSeek_ = false; // no picture was queued since the last seek
-    uint64_t Seeks_ = 0;     // the seeks' flush markers taken from the queue
+    uint64_t Seeks_ = 0;     // the number of the last flush marker taken (its seek's)
     SwsContext* Scaler_ = nullptr;
     THookConverter HookConverter_;
 };
@@ -66,7 +66,7 @@ void TVideoDecoder::Run() {
         while (Context_.Paused.load() && !Context_.IsPictureWanted() &&
                !Context_.Abort.SleepFor(10ms)) {
         }
-        switch (Context_.VideoQueue.Get(packet, true)) {
+        switch (Context_.VideoQueue.Get(packet, true, &Seeks_)) {
         case TQueueTake::Aborted:
             going = false;
             break;
@@ -74,7 +74,6 @@ void TVideoDecoder::Run() {
             AVCodecStubs.avcodec_flush_buffers(Codec_);
             ShowFrom_ = Context_.LandingSeconds();
             SinceSeek_ = true;
-            ++Seeks_;
             break;
         case TQueueTake::Packet:
             going = Decode(packet, frame);
@@ -140,6 +139,9 @@ bool TVideoDecoder::Queue(AVFrame& frame, double time) {
     }
     if (Context_.Paused.load() && !SinceSeek_)
         return true;
+    // From before a seek whose marker is still on its way: the old place.
+    if (Context_.SeeksMade.load() != Seeks_)
+        return true;
     if (!Context_.Slot.WaitEmpty())
         return false;
     TYuvPicture* target = Context_.Slot.Prepare(frame.width, frame.height);
@@ -153,7 +155,7 @@ bool TVideoDecoder::Queue(AVFrame& frame, double time) {
             return false;
         }
     }
-    Context_.Slot.Publish(time);
+    Context_.Slot.Publish(time, Seeks_);
     // A seek made meanwhile wants the picture after its own marker.
     uint64_t answered = Seeks_;
     if (std::exchange(SinceSeek_, false))
