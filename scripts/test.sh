@@ -24,6 +24,7 @@ ctest --preset asan -j "$jobs"
 # suppressed race over a whole picture otherwise costs minutes; see tests/tsan.supp.)
 ctest --preset tsan -L engine -j "$jobs"
 # The window's threaded parts: files added are read on threads of their own, its queue's
-# conversions report to it from theirs, and the player's keys seek and step while it pauses.
-ctest --preset tsan -R '^(InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine|AFileThatIsNeverRead|ImpatientClicks)|PlayerWindows\.ThePreviewsKeys)' -j "$jobs"
+# conversions report to it from theirs, the player's keys seek and step while it pauses, and a
+# slow open serves the window while the player's threads start.
+ctest --preset tsan -R '^(InputQueue\.(AddSkips|ManyFiles|DroppedLocal|FilesFromTheCommandLine|AFileThatIsNeverRead|ImpatientClicks)|PlayerWindows\.(ThePreviewsKeys|ASlowOpen|TheTrimPagesKeys))' -j "$jobs"
 ctest --preset fuzz -j "$jobs"

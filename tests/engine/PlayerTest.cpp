@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace cw {
@@ -66,6 +72,40 @@ TEST_F(PlayerTest, BadInputFailsWithItsTextLeavesNothingRunningAndTheNextFilePla
     player.Stop(true);
     EXPECT_EQ(watch.States().front(), psPlay) << "a failed open raises no state";
     EXPECT_EQ(watch.States().back(), psStop);
+}
+
+// Leaves the process `room` bytes of address space beyond what it has mapped now.
+void LimitAddressSpace(size_t room) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t mapped = 0;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            mapped = std::stoull(line.substr(7)) * 1024;
+    const rlimit limit{mapped + room, mapped + room};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// A thread the system refuses (here: no address space left for its stack) fails the open
+// with its text instead of ending the program.
+TEST_F(PlayerTest, AThreadTheSystemRefusesFailsTheOpenWithItsText) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs the address space this takes away";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = PlayerFixture("av");
+    EXPECT_EXIT(
+        {
+            TFFPlayer player;
+            // SDL's own threads (its timer's) are up before the limit: the player's are the
+            // ones refused.
+            SDLStubs.SDL_InitSubSystem(SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_AUDIO);
+            LimitAddressSpace(1 << 20); // far less than a thread's stack
+            const bool opened = player.Open(file);
+            std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
+            std::_Exit(opened ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "SDL_CreateThread\\(\\) failed\\.");
 }
 
 TEST_F(PlayerTest, WithoutItsLibrariesNothingOpens) {
