@@ -92,29 +92,36 @@ void TfrmSettings::TrimTimeTyped(QLineEdit* edit) {
     // Leaving a field without typing (its text is still the one shown) changes nothing.
     if (!edit->isModified())
         return;
-    int64_t typed = 0;
-    if (ParseClockTime(edit->text().toStdString(), typed)) {
-        const int64_t total = FileLengthMs();
-        int64_t start = TrimStart_, end = TrimEndMs();
-        if (edit == edtTrimStart)
-            start = typed;
-        else
-            end = edit == edtTrimEnd ? typed : start + typed;
-        if (total >= 0) {
-            start = std::min(start, total);
-            end = std::min(end, total);
-        }
-        // A start moved past the end keeps the part running to the end of the file.
-        if (edit == edtTrimStart && end >= 0 && end <= start)
-            end = total;
-        if (start <= INT32_MAX && (end < 0 || (start < end && end - start <= INT32_MAX))) {
-            TrimStart_ = int32_t(start);
-            TrimLength_ = end < 0 ? 0 : int32_t(end - start);
-            TrimPanel_->Player().Seek((edit == edtTrimStart ? start : end) * 1000);
-            ShowTrimMarks();
-        }
+    int64_t typed = 0, start = 0, end = 0;
+    if (ParseClockTime(edit->text().toStdString(), typed) &&
+        TypedTrimRange(edit, typed, start, end)) {
+        TrimStart_ = int32_t(start);
+        TrimLength_ = end < 0 ? 0 : int32_t(end - start);
+        TrimPanel_->Player().Seek((edit == edtTrimStart ? start : end) * 1000);
+        ShowTrimMarks();
     }
     ShowTrimTimes();
+}
+
+// The part (milliseconds; end -1 for an end not known yet) with typed in edit; false when
+// nothing would be left of it.
+bool TfrmSettings::TypedTrimRange(QLineEdit* edit, int64_t typed, int64_t& start,
+                                  int64_t& end) const {
+    const int64_t total = FileLengthMs();
+    start = TrimStart_;
+    end = TrimEndMs();
+    if (edit == edtTrimStart)
+        start = typed;
+    else
+        end = edit == edtTrimEnd ? typed : start + typed;
+    if (total >= 0) {
+        start = std::min(start, total);
+        end = std::min(end, total);
+    }
+    // A start moved past the end keeps the part running to the end of the file.
+    if (edit == edtTrimStart && end >= 0 && end <= start)
+        end = total;
+    return start <= INT32_MAX && (end < 0 || (start < end && end - start <= INT32_MAX));
 }
 
 // The bar's selection marks show the part (the buttons set them where the bar stands).

@@ -99,6 +99,7 @@ private:
     void ConnectTrimTimes();
     void ShowTrimTimes();
     void TrimTimeTyped(QLineEdit* edit);
+    bool TypedTrimRange(QLineEdit* edit, int64_t typed, int64_t& start, int64_t& end) const;
     void ShowTrimMarks();
     int64_t FileLengthMs() const; // -1 while unknown
     int64_t TrimEndMs() const;    // -1 when the range runs to an end not known yet
