@@ -42,6 +42,8 @@ private:
     bool Scale(const uint8_t* const planes[], const int pitches[], AVPixelFormat format,
                SwsContext*& scaler, TYuvPicture& target);
     double FrameDuration(const AVFrame& frame) const;
+    // The packet's picture ends before the target of the exact seek under way.
+    bool EndsBeforeTarget(const AVPacket& packet) const;
 
     TPlayContext& Context_;
     AVCodecContext* Codec_;
@@ -88,6 +90,9 @@ void TVideoDecoder::Run() {
 }
 
 bool TVideoDecoder::Decode(AVPacket* packet, AVFrame* frame) {
+    // On the way to an exact seek's target, a picture that no other refers to and that ends
+    // before the target is not decoded at all (a third of them, or more, in common files).
+    Codec_->skip_frame = EndsBeforeTarget(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     // A packet without data asks the decoder for the pictures it still holds (end of the
     // file); once it has given them, further such packets are refused as "end", harmlessly.
     AVCodecStubs.avcodec_send_packet(Codec_, packet);
@@ -98,6 +103,17 @@ bool TVideoDecoder::Decode(AVPacket* packet, AVFrame* frame) {
             return false;
     }
     return true;
+}
+
+bool TVideoDecoder::EndsBeforeTarget(const AVPacket& packet) const {
+    if (ShowFrom_ == -INFINITY || packet.pts == AV_NOPTS_VALUE || packet.size == 0)
+        return false;
+    const AVRational rate = Stream_->avg_frame_rate;
+    const double frame = rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
+    const double duration =
+        packet.duration > 0 ? double(packet.duration) * av_q2d(Stream_->time_base) : frame;
+    return duration > 0 &&
+           double(packet.pts) * av_q2d(Stream_->time_base) + duration <= ShowFrom_ - 1e-3;
 }
 
 double TVideoDecoder::FrameDuration(const AVFrame& frame) const {
