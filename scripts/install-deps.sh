@@ -18,9 +18,9 @@ packages=(
   dbus-daemon
   # fonts so that offscreen Qt renders text
   fonts-dejavu-core
-  # installation tests: the validators of the desktop entry and the AppStream metainfo, and
-  # dpkg-deb to read the Debian package CPack makes
-  desktop-file-utils appstream dpkg
+  # installation tests: the validators of the desktop entry and the AppStream metainfo,
+  # dpkg-deb to read the Debian package CPack makes and lintian to check it
+  desktop-file-utils appstream dpkg lintian
 )
 
 sudo_cmd=()

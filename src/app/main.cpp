@@ -1,5 +1,6 @@
 #include "startup/CommandLineFiles.h"
 #include "startup/GuiSyncDispatcher.h"
+#include "startup/InfoOptions.h"
 #include "startup/TerminationSignals.h"
 #include "UnitConst.h"
 #include "windows/frmMain.h"
@@ -12,7 +13,11 @@
 #include <QDir>
 #include <QIcon>
 
+#include <optional>
+
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> status = cw::AnswerInfoOption(argc, argv))
+        return *status;
     // The player's video surface is a native window; its siblings need none.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);

@@ -90,7 +90,10 @@ TEST_F(InstalledTree, PutsEveryFileWhereItIsLookedFor) {
         {"share/applications/" + kAppId + ".desktop", ""},
         {"share/metainfo/" + kAppId + ".metainfo.xml", ""},
         {"share/icons/hicolor/scalable/apps/" + kAppId + ".svg", ""},
-        {"share/man/man1/clipwright-cli.1", ""},
+        {"share/man/man1/clipwright.1.gz", ""},
+        {"share/man/man1/clipwright-cli.1.gz", ""},
+        {"share/doc/clipwright/copyright", ""},
+        {"share/doc/clipwright/changelog.gz", ""},
     };
     for (const rPlace& place : places) {
         const fs::path path = Prefix() / place.Path;
@@ -101,6 +104,22 @@ TEST_F(InstalledTree, PutsEveryFileWhereItIsLookedFor) {
             EXPECT_EQ(fs::read_symlink(path), place.LinkTarget) << place.Path;
         else
             ADD_FAILURE() << place.Path << " is not a link";
+    }
+}
+
+// --help and --version answer without a display (and take no such option for a file).
+TEST_F(InstalledTree, WindowProgramAnswersHelpAndVersionWithoutADisplay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--help", "Usage: clipwright [FILE...]"},
+        {"-h", "Usage: clipwright [FILE...]"},
+        {"--version", "clipwright " CLIPWRIGHT_VERSION "\n"},
+    };
+    for (const auto& [option, answer] : cases) {
+        const std::string output = CommandOutput(
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+            ShellQuote(Installed("bin/clipwright")) + " " + option + " 2>&1; echo status=$?");
+        EXPECT_TRUE(output.starts_with(answer)) << option << ": " << output;
+        EXPECT_TRUE(output.ends_with("status=0\n")) << option << ": " << output;
     }
 }
 
@@ -184,6 +203,13 @@ TEST_F(InstalledTree, DebianPackageHoldsTheInstalledTree) {
         EXPECT_TRUE(Contains(depends, package + ",") || Contains(depends, package + " ") ||
                     Contains(depends, package + "\n"))
             << package << " missing from: " << depends;
+
+    // Debian's own checks of a package, where they are installed: no error, no warning.
+    if (std::system("command -v lintian >/dev/null") != 0)
+        GTEST_SKIP() << "lintian is not installed";
+    const std::string report =
+        CommandOutput("lintian --fail-on error,warning " + ShellQuote(deb) + " 2>&1; echo $?");
+    EXPECT_TRUE(report.ends_with("\n0\n") || report == "0\n") << report;
 }
 
 } // namespace cw::test
