@@ -93,6 +93,7 @@ TEST_F(InstalledTree, PutsEveryFileWhereItIsLookedFor) {
         {"share/man/man1/clipwright.1.gz", ""},
         {"share/man/man1/clipwright-cli.1.gz", ""},
         {"share/doc/clipwright/copyright", ""},
+        {"share/bash-completion/completions/clipwright-cli", ""},
         {"share/doc/clipwright/changelog.gz", ""},
     };
     for (const rPlace& place : places) {
