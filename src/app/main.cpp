@@ -1,6 +1,7 @@
 #include "startup/CommandLineFiles.h"
 #include "startup/GuiSyncDispatcher.h"
 #include "startup/InfoOptions.h"
+#include "startup/SingleInstance.h"
 #include "startup/TerminationSignals.h"
 #include "UnitConst.h"
 #include "windows/frmMain.h"
@@ -33,10 +34,17 @@ int main(int argc, char* argv[]) {
     cw::rMainWindowSetup setup;
     setup.StartUrls = cw::CommandLineUrls(QApplication::arguments().mid(1), QDir::currentPath());
     setup.QueueFile = cw::DefaultQueueFile();
+    // A window already runs on this list: it takes the files (and comes to the front).
+    cw::TSingleInstance instance(setup.QueueFile);
+    if (instance.HandOver(setup.StartUrls))
+        return 0;
+    instance.Listen();
 
     int result;
     {
         cw::TfrmMain frmMain(setup);
+        QObject::connect(&instance, &cw::TSingleInstance::FilesHandedOver, &frmMain,
+                         &cw::TfrmMain::AddHandedOverUrls);
         frmMain.show();
         cw::WatchTerminationSignals(frmMain, [&frmMain](int signal) {
             // The program ends: a file still being opened or read gives up at once, instead of

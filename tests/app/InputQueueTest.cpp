@@ -1,6 +1,7 @@
 // The main window with the real converter: adding files, removing rows and running the
 // conversion queue on small media files made with the ffmpeg tool.
 #include "startup/CommandLineFiles.h"
+#include "startup/SingleInstance.h"
 #include "queue/QueueStore.h"
 #include "windows/frmMain.h"
 
@@ -315,6 +316,24 @@ TEST_F(InputQueue, FilesFromTheCommandLineAreAddedAsDropped) {
                              "\r\rWe cannot read this file.This is not a valid file or its "
                              "format is not currently supported.";
     EXPECT_EQ(texts[0].toStdString(), expected.toStdString());
+}
+
+// A second start on the same list hands its files to the window running (which adds them as
+// dropped); one on another list finds no window of its own list and runs by itself.
+TEST_F(InputQueue, ASecondStartHandsItsFilesToTheWindowOfItsList) {
+    const QString queue = QString::fromStdString(Scratch.File("state/queue.json"));
+    TSingleInstance first(queue);
+    ASSERT_TRUE(first.Listen());
+    auto frm = ShownWindow();
+    QObject::connect(&first, &TSingleInstance::FilesHandedOver, frm.get(),
+                     &TfrmMain::AddHandedOverUrls);
+    const QString one = Media::Path("one.wav"), two = Media::Path("two.wav");
+    EXPECT_TRUE(TSingleInstance(queue).HandOver({QUrl::fromLocalFile(one)}));
+    EXPECT_TRUE(TSingleInstance(queue).HandOver({QUrl::fromLocalFile(two)}));
+    test::WaitFor([&] { return test::Column(*frm, 0).size() == 2 && !frm->Probing(); });
+    EXPECT_EQ(test::Column(*frm, 0), (QStringList{one, two}));
+    EXPECT_FALSE(TSingleInstance(QString::fromStdString(Scratch.File("other/queue.json")))
+                     .HandOver({QUrl::fromLocalFile(one)}));
 }
 
 TEST_F(InputQueue, RemoveSelectsTheRowThatTookTheRemovedPlace) {

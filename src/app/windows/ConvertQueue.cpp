@@ -82,6 +82,9 @@ void TfrmMain::SetBusy(bool busy) {
                              static_cast<QWidget*>(cbFormats), static_cast<QWidget*>(cbPresets),
                              static_cast<QWidget*>(bbBrowse)})
         control->setEnabled(bbAdd->isEnabled());
+    // Files another start handed over meanwhile join the list now (after this change is over).
+    if (!busy && !HandedOver_.isEmpty())
+        QTimer::singleShot(0, this, &TfrmMain::AddWaitingHandOvers);
     if (!busy)
         actRemoveUpdate();
 }

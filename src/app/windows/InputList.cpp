@@ -119,6 +119,20 @@ void TfrmMain::AddDroppedUrls(const QList<QUrl>& urls) {
     actAddExecute();
 }
 
+void TfrmMain::AddHandedOverUrls(const QList<QUrl>& urls) {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    HandedOver_.append(urls);
+    AddWaitingHandOvers();
+}
+
+void TfrmMain::AddWaitingHandOvers() {
+    if (acceptDrops() && !HandedOver_.isEmpty())
+        AddDroppedUrls(std::exchange(HandedOver_, {}));
+}
+
 void TfrmMain::actAddExecute() {
     QStringList names;
     if (DroppedFlag_) {

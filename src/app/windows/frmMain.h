@@ -100,6 +100,9 @@ public:
     bool Probing() const { return Probes_ && Probes_->Busy(); }
     // Adds the local files among urls as a drop of them on the window does.
     void AddDroppedUrls(const QList<QUrl>& urls);
+    // Files a second start of the program handed over: the window comes to the front and
+    // adds them as a drop does, at once or, while the queue runs, once it is idle again.
+    void AddHandedOverUrls(const QList<QUrl>& urls);
 
     // The conversion queue (ConvertQueue.cpp).
     TQueueState QueueState() const { return Runner_->State(); }
@@ -118,6 +121,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void AddWaitingHandOvers();
     // frmMainLayout.cpp: creates every control at its place.
     void CreateControls();
     void CreateActions();
@@ -205,6 +209,7 @@ private:
     std::unique_ptr<TInputListModel> ListModel_;
     TQueueView* QueueView_ = nullptr; // owned by this window
     QStringList Dropped_;             // the names of a drop while it is being added
+    QList<QUrl> HandedOver_;          // files handed over while the queue ran
     bool DroppedFlag_ = false;
     int LastDeleted_ = -1;                // index of the row deleted last
     bool AnyRowRead_ = false;             // a file has been read into the list since the start
