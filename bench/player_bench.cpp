@@ -495,6 +495,14 @@ TLandingFigures Summarise(const std::vector<TLanding>& landings) {
     return figures;
 }
 
+void PrintLandings(const char* kind, const char* where, const TLandingFigures& figures) {
+    std::printf("  %s: %d on %s, %d lost; picture presented after median %.1f ms, p95 %.1f ms; "
+                "reported %.1f ms after it at the median, %.1f ms at most\n",
+                kind, figures.OnTarget, where, figures.Lost, Percentile(figures.ToPicture, 0.5),
+                Percentile(figures.ToPicture, 0.95), Percentile(figures.ReportAfterPicture, 0.5),
+                Percentile(figures.ReportAfterPicture, 1));
+}
+
 void MeasureSeeks(const std::string& file, int seeks) {
     TLibraryVideo library(file);
     const std::vector<TPicture> pictures = library.Pictures();
@@ -517,17 +525,8 @@ void MeasureSeeks(const std::string& file, int seeks) {
                 KeyFrameInterval(pictures), targets.size(), Percentile(exact.ToReport, 0.5),
                 Percentile(exact.ToReport, 0.95), Percentile(key.ToReport, 0.5),
                 Percentile(key.ToReport, 0.95));
-    std::printf("  exact: %d on the picture asked for, %d lost; picture presented after median "
-                "%.1f ms, p95 %.1f ms; reported %.1f ms after it at the median, %.1f ms at most\n",
-                exact.OnTarget, exact.Lost, Percentile(exact.ToPicture, 0.5),
-                Percentile(exact.ToPicture, 0.95), Percentile(exact.ReportAfterPicture, 0.5),
-                Percentile(exact.ReportAfterPicture, 1));
-    std::printf("  key frame: %d on the key frame before, %d lost; picture presented after "
-                "median %.1f ms, p95 %.1f ms; reported %.1f ms after it at the median, %.1f ms "
-                "at most\n",
-                key.OnTarget, key.Lost, Percentile(key.ToPicture, 0.5),
-                Percentile(key.ToPicture, 0.95), Percentile(key.ReportAfterPicture, 0.5),
-                Percentile(key.ReportAfterPicture, 1));
+    PrintLandings("exact", "the picture asked for", exact);
+    PrintLandings("key frame", "the key frame before", key);
     std::printf("  libraries alone, seek and decode to the picture asked for: median %.1f ms, "
                 "p95 %.1f ms (%zu of %zu decoded; pictures from the key frame to it: median "
                 "%.0f)\n",

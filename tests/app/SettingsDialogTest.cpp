@@ -340,11 +340,7 @@ TEST_F(SettingsFromTheWindow, ThePartPickedOnItsFrameIsWhatEveryFormatConverts) 
         if (format == 3)
             continue;
         // The first picture, averaged to one pixel: red tells the second (12 per second).
-        const std::string pixel = Scratch.File("pixel.rgb");
-        ASSERT_TRUE(RunFfmpeg("-i " + ShellQuote(output) +
-                              " -frames:v 1 -vf scale=1:1 -f rawvideo -pix_fmt rgb24 -y " +
-                              ShellQuote(pixel)));
-        const std::string rgb = FileBytes(pixel);
+        const std::string rgb = FirstPictureRgb(output, 1, 1);
         ASSERT_EQ(rgb.size(), 3u);
         EXPECT_NEAR(uint8_t(rgb[0]), 12 * 13, 8);
     }

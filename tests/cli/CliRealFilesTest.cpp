@@ -27,11 +27,11 @@ const std::string& PitchClip() {
     static TTempFolder folder;
     static const std::string path = [] {
         const std::string file = folder.File("pitch.mp4");
-        EXPECT_TRUE(RunFfmpeg(
-            "-f lavfi -i testsrc=size=320x240:rate=25:duration=20 -f lavfi -i "
-            "'aevalsrc=sin(2*PI*(200+100*floor(t))*t):s=44100:d=20' -c:v libx264 -g 250 "
-            "-keyint_min 250 -sc_threshold 0 -c:a aac -b:a 192k " +
-            ShellQuote(file)));
+        EXPECT_TRUE(
+            RunFfmpeg("-f lavfi -i testsrc=size=320x240:rate=25:duration=20 -f lavfi -i "
+                      "'aevalsrc=sin(2*PI*(200+100*floor(t))*t):s=44100:d=20' -c:v libx264 -g 250 "
+                      "-keyint_min 250 -sc_threshold 0 -c:a aac -b:a 192k " +
+                      ShellQuote(file)));
         return file;
     }();
     return path;
@@ -41,8 +41,7 @@ const std::string& PitchClip() {
 std::vector<int16_t> DecodedSound(const std::string& file, int rate) {
     std::vector<int16_t> samples;
     const std::string command = "ffmpeg -nostdin -v error -i " + ShellQuote(file) +
-                                " -map 0:a:0 -ac 1 -ar " + std::to_string(rate) +
-                                " -f s16le -";
+                                " -map 0:a:0 -ac 1 -ar " + std::to_string(rate) + " -f s16le -";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     int16_t block[4096];
     for (size_t got; pipe && (got = std::fread(block, 2, 4096, pipe.get())) > 0;)
@@ -75,7 +74,7 @@ double Seconds(const std::string& probeLine) {
 // it is no longer than the ffmpeg tool's cut of the same range (to plain samples) by more than
 // one frame, and the picture lasts the range within a frame.
 TEST(CliRealFiles, TrimsCoverTheirRangeInEveryFormat) {
-    constexpr int rate = 8000; // every output format's sound survives the way back to it
+    constexpr int rate = 8000;     // every output format's sound survives the way back to it
     constexpr double frame = 0.11; // the longest frame: 3GP at 12 fps (AAC at 8 kHz is 0.128 s)
     for (int format = 0; format < kFormats; ++format) {
         SCOPED_TRACE("format " + std::to_string(format));
@@ -93,12 +92,12 @@ TEST(CliRealFiles, TrimsCoverTheirRangeInEveryFormat) {
             << "ends in second 5";
 
         const std::string tool = out.File("tool.wav");
-        ASSERT_TRUE(RunFfmpeg("-ss 3 -t 3 -i " + ShellQuote(PitchClip()) + " -vn " + ShellQuote(tool)));
+        ASSERT_TRUE(
+            RunFfmpeg("-ss 3 -t 3 -i " + ShellQuote(PitchClip()) + " -vn " + ShellQuote(tool)));
         EXPECT_LE(seconds, double(DecodedSound(tool, rate).size()) / rate + 0.13);
 
         if (format < 3) {
-            const double video =
-                Seconds(RunFfprobe(output, "stream=duration -select_streams v"));
+            const double video = Seconds(RunFfprobe(output, "stream=duration -select_streams v"));
             EXPECT_NEAR(video, 3.0, frame) << "the picture covers the range";
         }
     }
@@ -106,8 +105,8 @@ TEST(CliRealFiles, TrimsCoverTheirRangeInEveryFormat) {
 
 TEST(CliRealFiles, AStartAtOrPastTheEndFails) {
     TTempFolder out;
-    const rCliResult result = RunCli({{"-q", "-f", "3", "--trim-start", "20000", "-o",
-                                       out.Path().string(), PitchClip()}});
+    const rCliResult result = RunCli(
+        {{"-q", "-f", "3", "--trim-start", "20000", "-o", out.Path().string(), PitchClip()}});
     EXPECT_EQ(result.ExitCode, 1) << result.Err;
     EXPECT_NE(result.Err.find("at or past the end of the input"), std::string::npos) << result.Err;
     EXPECT_TRUE(ListFolder(out.Path().string()).empty());
@@ -125,18 +124,14 @@ TEST(CliRealFiles, APortraitPhoneVideoStaysUpright) {
     for (int format = 0; format < 3; ++format) {
         SCOPED_TRACE("format " + std::to_string(format));
         TTempFolder out;
-        const rCliResult result = RunCli(
-            {{"-q", "-f", std::to_string(format), "-o", out.Path().string(), phone}});
+        const rCliResult result =
+            RunCli({{"-q", "-f", std::to_string(format), "-o", out.Path().string(), phone}});
         ASSERT_EQ(result.ExitCode, 0) << result.Err;
         const std::string output = OnlyFile(out.Path().string());
         const std::string aspect = RunFfprobe(output, "stream=display_aspect_ratio");
         EXPECT_EQ(aspect, "display_aspect_ratio=9:16\n");
         // The first picture as shown, 1x2 pixels: the top one red, the bottom one blue.
-        const std::string pixels = out.File("pixels.rgb");
-        ASSERT_TRUE(RunFfmpeg("-i " + ShellQuote(output) +
-                              " -frames:v 1 -vf scale=1:2 -f rawvideo -pix_fmt rgb24 " +
-                              ShellQuote(pixels)));
-        const std::string rgb = ReadFile(pixels);
+        const std::string rgb = FirstPictureRgb(output, 1, 2);
         ASSERT_EQ(rgb.size(), 6u);
         EXPECT_GT(uint8_t(rgb[0]), 150);
         EXPECT_LT(uint8_t(rgb[2]), 100) << "the top is red";
@@ -155,8 +150,8 @@ TEST(CliRealFiles, ProgramsWritingTheSameNameNeverMixTheirOutputs) {
         const fs::path input = folder.Path() / std::to_string(n) / "x.wav";
         fs::create_directories(input.parent_path());
         ASSERT_TRUE(MakeToneFile(input.string(), 4));
-        programs.push_back(std::make_unique<TCliProcess>(
-            rCliRun({"-q", "-f", "3", "-o", out, input.string()})));
+        programs.push_back(
+            std::make_unique<TCliProcess>(rCliRun({"-q", "-f", "3", "-o", out, input.string()})));
     }
     for (auto& program : programs) {
         const rCliResult result = program->Wait();

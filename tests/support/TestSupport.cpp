@@ -61,6 +61,16 @@ std::string FileBytes(const std::string& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string FirstPictureRgb(const std::string& file, int width, int height) {
+    TTempFolder folder;
+    const std::string pixels = folder.File("pixels.rgb");
+    if (!RunFfmpeg("-i " + ShellQuote(file) + " -frames:v 1 -vf scale=" + std::to_string(width) +
+                   ':' + std::to_string(height) + " -f rawvideo -pix_fmt rgb24 " +
+                   ShellQuote(pixels)))
+        return {};
+    return FileBytes(pixels);
+}
+
 std::string CommandOutput(const std::string& command) {
     std::string text;
     if (FILE* pipe = popen(command.c_str(), "r")) {

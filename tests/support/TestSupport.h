@@ -38,6 +38,10 @@ bool RunFfmpeg(const std::string& arguments);
 // per entry (for example "stream=codec_name,width").
 std::string RunFfprobe(const std::string& file, const std::string& entries);
 
+// The first picture of a video file as shown, scaled to width x height: RGB bytes, 3 a pixel,
+// rows from the top; empty when the ffmpeg tool cannot make it.
+std::string FirstPictureRgb(const std::string& file, int width, int height);
+
 // What a shell command writes to its standard output.
 std::string CommandOutput(const std::string& command);
 
