@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
@@ -177,6 +178,16 @@ TEST_F(MainWindow, ActionsAndContextMenu) {
     for (QAction* action : Find<QMenu>(frm, "pmContact")->actions())
         contact << action->text();
     EXPECT_EQ(contact, QStringList({"Our Site", "Email", "News"}));
+
+    // Every action has a key, which the menu shows beside it.
+    QStringList keys;
+    for (QAction* action : Find<QMenu>(frm, "pmInput")->actions())
+        if (!action->isSeparator())
+            keys << action->shortcut().toString();
+    EXPECT_EQ(keys, QStringList({"Ctrl+O", "Del", "Ctrl+Shift+Del", "Ctrl+Space", "Ctrl+,",
+                                 "Ctrl+B", "Ctrl+Shift+Return"}));
+    EXPECT_EQ(Find<QPushButton>(frm, "bbConvert")->toolTip(), "Ctrl+Return");
+    EXPECT_EQ(Find<QPushButton>(frm, "bbPause")->toolTip(), "Ctrl+P");
 }
 
 // The controls that only make sense with files in the list follow the row count.
@@ -349,7 +360,8 @@ TEST_F(MainWindow, BrokenLibrariesEndTheProgram) {
     EXPECT_TRUE(QFile::exists(Setup.QueueFile)) << "a list that was never offered is kept";
 }
 
-// Loads the system's media libraries for the rest of this process: keep it last.
+// Loads the system's media libraries for the rest of this process: it and the tests after it
+// come last.
 TEST_F(MainWindow, LibrariesLoadFromProgramFolder) {
     TfrmMain frm(Setup);
     TModalAnswer<QMessageBox> answer([](QMessageBox* box) { box->accept(); });
@@ -359,6 +371,23 @@ TEST_F(MainWindow, LibrariesLoadFromProgramFolder) {
         QCoreApplication::processEvents();
     EXPECT_FALSE(answer.Answered);
     EXPECT_TRUE(frm.isVisible());
+}
+
+// The keys act wherever the focus is in the window. (Showing the window loads the media
+// libraries for the rest of the process, as the test before does.)
+TEST_F(MainWindow, DeleteRemovesTheSelectedRow) {
+    TfrmMain frm(Setup);
+    frm.show();
+    frm.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frm));
+    TQueueModel& rows = frm.QueueModel();
+    rows.Append(rQueueRow{});
+    const uint64_t second = rows.Append(rQueueRow{});
+    QTableView* list = Find<QTableView>(frm, "lvInput");
+    list->selectRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(rows.Count(), 1);
+    EXPECT_EQ(rows.At(0).Id, second);
 }
 
 } // namespace

@@ -125,6 +125,7 @@ private:
     // frmMainLayout.cpp: creates every control at its place.
     void CreateControls();
     void CreateActions();
+    void CreateKeys();
     void CreateGettingStarted();
     void CreateInputList();
     void CreateOutputGroup();

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -73,6 +74,39 @@ void TfrmMain::CreateControls() {
     CreateGettingStarted();
     CreateOutputGroup();
     CreateConvertGroup();
+    CreateKeys();
+}
+
+// Every action has a key, shown beside it in the list's menu; the keys act anywhere in the
+// window (a text field keeps the keys it uses itself, Delete for one).
+void TfrmMain::CreateKeys() {
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {actAdd, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {actRemove, QKeySequence(Qt::Key_Delete)},
+        {actRemoveAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)},
+        {actPreview, QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {actSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {actBrowse, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {actConvertAgain, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    // The buttons change their captions (which would take a button's own shortcut away).
+    const std::pair<QPushButton*, QKeySequence> buttons[] = {
+        {bbConvert, QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {bbPause, QKeySequence(Qt::CTRL | Qt::Key_P)},
+    };
+    for (const auto& [button, key] : buttons) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+        button->setToolTip(key.toString(QKeySequence::NativeText));
+    }
 }
 
 void TfrmMain::CreateActions() {
