@@ -63,6 +63,13 @@ TPlayContext::~TPlayContext() {
     SetRefreshTarget(Serial, nullptr);
 }
 
+double NominalFrameSeconds(const AVStream& stream) {
+    for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate})
+        if (rate.num > 0 && rate.den > 0)
+            return 1 / av_q2d(rate);
+    return 0;
+}
+
 double TPlayContext::VideoClock(int64_t now) {
     std::lock_guard lock(TimingLock);
     return VideoClockReading(VideoTiming, Paused.load(), now);

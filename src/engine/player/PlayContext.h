@@ -72,6 +72,10 @@ struct TCaptureRequest {
     TBitmap24 Bitmap;  // written by the event loop before Done
 };
 
+// How long a picture of the video stream lasts by its frame rate (seconds); 0 when the stream
+// gives no rate.
+double NominalFrameSeconds(const AVStream& stream);
+
 // One side (audio or video) of the playback, opened by the read thread.
 struct TStreamSide {
     int Index = -1;                  // -1 while not open

@@ -320,8 +320,8 @@ int64_t TCustomPlayer::FrameDuration() const {
     const std::shared_ptr<TPlayContext> context = ActiveContext();
     if (!context || !context->HasVideo())
         return 0;
-    const AVRational rate = context->Video.Stream->avg_frame_rate;
-    return rate.num > 0 && rate.den > 0 ? int64_t(rate.den) * 1'000'000 / rate.num : 40'000;
+    const double seconds = NominalFrameSeconds(*context->Video.Stream);
+    return seconds > 0 ? std::llround(seconds * 1e6) : 40'000;
 }
 
 void TCustomPlayer::SetAspectRatio(float aspectRatio) {

@@ -108,22 +108,17 @@ bool TVideoDecoder::Decode(AVPacket* packet, AVFrame* frame) {
 bool TVideoDecoder::EndsBeforeTarget(const AVPacket& packet) const {
     if (ShowFrom_ == -INFINITY || packet.pts == AV_NOPTS_VALUE || packet.size == 0)
         return false;
-    const AVRational rate = Stream_->avg_frame_rate;
-    const double frame = rate.num > 0 && rate.den > 0 ? 1 / av_q2d(rate) : 0;
-    const double duration =
-        packet.duration > 0 ? double(packet.duration) * av_q2d(Stream_->time_base) : frame;
+    const double duration = packet.duration > 0
+                                ? double(packet.duration) * av_q2d(Stream_->time_base)
+                                : NominalFrameSeconds(*Stream_);
     return duration > 0 &&
            double(packet.pts) * av_q2d(Stream_->time_base) + duration <= ShowFrom_ - 1e-3;
 }
 
 double TVideoDecoder::FrameDuration(const AVFrame& frame) const {
-    double duration = 0;
-    if (frame.pkt_duration > 0)
-        duration = double(frame.pkt_duration) * av_q2d(Stream_->time_base);
-    else if (Stream_->avg_frame_rate.num > 0 && Stream_->avg_frame_rate.den > 0)
-        duration = 1 / av_q2d(Stream_->avg_frame_rate);
-    else if (Stream_->r_frame_rate.num > 0 && Stream_->r_frame_rate.den > 0)
-        duration = 1 / av_q2d(Stream_->r_frame_rate);
+    const double duration = frame.pkt_duration > 0
+                                ? double(frame.pkt_duration) * av_q2d(Stream_->time_base)
+                                : NominalFrameSeconds(*Stream_);
     // A picture to be repeated (soft telecine) lasts half a frame longer per repeat.
     return duration + frame.repeat_pict * duration * 0.5;
 }
