@@ -11,6 +11,8 @@ packages=(
   libavfilter-dev libswresample-dev libavdevice-dev libsdl2-dev
   # window layer
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+  # the window's catalogues: Qt's translation tools, and Qt's own catalogues for its dialogs
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   # tests: GoogleTest, the ffmpeg/ffprobe tools for fixtures and judging, binutils for readelf,
   # clang with its libFuzzer and sanitizer runtimes for the fuzz targets
   googletest libgtest-dev ffmpeg binutils clang libclang-rt-14-dev

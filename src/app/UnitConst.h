@@ -2,7 +2,10 @@
 
 #include "config/AppIdentity.h"
 
-// Fixed texts of the application. Messages are English only; there is no translation.
+#include <QtGlobal>
+
+// Fixed texts of the application. Those the window shows are marked for translation and
+// translated where they are shown, in the context of the window that shows them.
 namespace cw {
 
 inline constexpr const char* kCaptionFormat = "Clipwright %s"; // filled with kAppVersion
@@ -14,12 +17,12 @@ inline constexpr const char* kNewsPage = "http://www.clipwright.example/productl
 inline constexpr const char* kSupportEmail = "support@clipwright.example";
 inline constexpr const char* kMailBody = "Welcome you for using this software!";
 
-inline constexpr const char* kSelectOutputFolder = "Select Output Folder";
-inline constexpr const char* kCdRomRefused = "Output folder cannot be located in CD-ROM.";
+inline constexpr const char* kSelectOutputFolder = QT_TRANSLATE_NOOP("cw::TfrmMain", "Select Output Folder");
+inline constexpr const char* kCdRomRefused = QT_TRANSLATE_NOOP("cw::TfrmMain", "Output folder cannot be located in CD-ROM.");
 
-inline constexpr const char* kGettingStarted = "Getting Started";
-inline constexpr const char* kGettingStartedAdd = "1.Click 'Add...' button to Add Files;";
+inline constexpr const char* kGettingStarted = QT_TRANSLATE_NOOP("cw::TfrmMain", "Getting Started");
+inline constexpr const char* kGettingStartedAdd = QT_TRANSLATE_NOOP("cw::TfrmMain", "1.Click 'Add...' button to Add Files;");
 inline constexpr const char* kGettingStartedConvert =
-    "2.Click 'Convert' button to start converting.";
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "2.Click 'Convert' button to start converting.");
 
 } // namespace cw

@@ -3,6 +3,7 @@
 #include "startup/InfoOptions.h"
 #include "startup/SingleInstance.h"
 #include "startup/TerminationSignals.h"
+#include "startup/Translations.h"
 #include "UnitConst.h"
 #include "windows/frmMain.h"
 #include "windows/frmPreviewer.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     // The player's video surface is a native window; its siblings need none.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
+    const cw::TTranslations translations;
     QApplication::setApplicationName(QString::fromUtf8(cw::kAppTitle));
     // The installed desktop entry and icon carry this name; desktops match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral(CLIPWRIGHT_APP_ID));

@@ -1,4 +1,6 @@
 // Entry of the application test binaries: one QApplication for all tests.
+#include "startup/Translations.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,9 @@ int main(int argc, char** argv) {
     SetDefault("SDL_AUDIODRIVER", "dummy");
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // As the program starts on an English system, whatever this machine's language: the
+    // tests read the English texts (a test of another language installs its own on top).
+    const cw::TTranslations translations(QLocale(QLocale::English));
     // A test closes windows on purpose; that must not end anything.
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();

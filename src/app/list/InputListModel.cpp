@@ -3,12 +3,19 @@
 #include "UnitFunction.h"
 #include "queue/ConvertProgress.h"
 
+#include <QCoreApplication>
+
 namespace cw {
 
 namespace {
 
 constexpr int kColumns = 4;
-constexpr const char* kCaptions[kColumns] = {"Input File", "Total Time", "File Size", "Progress"};
+constexpr const char* kContext = "cw::TInputListModel";
+constexpr const char* kCaptions[kColumns] = {
+    QT_TRANSLATE_NOOP("cw::TInputListModel", "Input File"),
+    QT_TRANSLATE_NOOP("cw::TInputListModel", "Total Time"),
+    QT_TRANSLATE_NOOP("cw::TInputListModel", "File Size"),
+    QT_TRANSLATE_NOOP("cw::TInputListModel", "Progress")};
 
 // The size column is read by its digits' places.
 Qt::Alignment ColumnAlignment(int column) {
@@ -87,7 +94,7 @@ QVariant TInputListModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumns)
         return {};
     if (role == Qt::DisplayRole)
-        return QString::fromUtf8(kCaptions[section]);
+        return QCoreApplication::translate(kContext, kCaptions[section]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(ColumnAlignment(section));
     return {};

@@ -23,19 +23,20 @@ QDBusConnection OpenBus(const QString& address, const QString& name) {
     return QDBusConnection::connectToBus(address, name);
 }
 
-QString Files(int count) {
-    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
-}
-
 } // namespace
 
 QString BatchNoticeText(int converted, int warned, int failed) {
-    QString text = Files(converted) + QStringLiteral(" converted");
+    if (warned > 0 && failed > 0)
+        return TBatchNotice::tr("%n file(s) converted (%1 with a warning), %2 failed.", nullptr,
+                                converted)
+            .arg(warned)
+            .arg(failed);
     if (warned > 0)
-        text += QStringLiteral(" (%1 with a warning)").arg(warned);
+        return TBatchNotice::tr("%n file(s) converted (%1 with a warning).", nullptr, converted)
+            .arg(warned);
     if (failed > 0)
-        text += QStringLiteral(", %1 failed").arg(failed);
-    return text + QLatin1Char('.');
+        return TBatchNotice::tr("%n file(s) converted, %1 failed.", nullptr, converted).arg(failed);
+    return TBatchNotice::tr("%n file(s) converted.", nullptr, converted);
 }
 
 TBatchNotice::TBatchNotice(const QString& busAddress, QObject* parent)
@@ -69,7 +70,7 @@ void TBatchNotice::Show(const QString& summary, const QString& body,
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QGuiApplication::applicationDisplayName() << Shown_ << appId << summary << body
-           << QStringList{QString::fromLatin1(kDefaultAction), QStringLiteral("Open Folder")}
+           << QStringList{QString::fromLatin1(kDefaultAction), tr("Open Folder")}
            << hints << -1;
     OnClick_ = std::move(onClick);
     // A missing service answers with an error, which leaves Shown_ at no notice.

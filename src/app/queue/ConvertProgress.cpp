@@ -2,6 +2,8 @@
 
 #include "UnitFunction.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace cw {
@@ -25,7 +27,7 @@ int ProgressPosition(int32_t currentMs, int32_t totalMs) {
 QString RowProgressText(const rQueueRow& row, const QLocale& locale) {
     switch (row.Status) {
     case TFileStatus::fsReading:
-        return QStringLiteral("Reading...");
+        return QCoreApplication::translate("cw::TInputListModel", "Reading...");
     case TFileStatus::fsWaiting:
         return QString();
     case TFileStatus::fsConverting:
@@ -36,9 +38,9 @@ QString RowProgressText(const rQueueRow& row, const QLocale& locale) {
         // The mark says "look at me"; the row's tooltip says what the output lacks.
         return QStringLiteral("100% \u26A0");
     case TFileStatus::fsFailed:
-        return QStringLiteral("Failed");
+        return QCoreApplication::translate("cw::TInputListModel", "Failed");
     case TFileStatus::fsStopped:
-        return QStringLiteral("Stopped");
+        return QCoreApplication::translate("cw::TInputListModel", "Stopped");
     }
     return QString();
 }

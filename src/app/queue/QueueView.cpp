@@ -22,45 +22,46 @@ QString FileNameOf(const rQueueRow& row) {
     return QFileInfo(QString::fromStdString(row.Record.FileName)).fileName();
 }
 
+QString TimeLeftText(std::chrono::seconds left) {
+    const int64_t minutes = RoundedMinutes(left);
+    if (minutes < 1)
+        return TQueueView::tr("less than a minute left");
+    if (minutes < 60)
+        return TQueueView::tr("about %1 min left").arg(minutes);
+    return TQueueView::tr("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 QString ConvertingLine(const QStringList& fileNames, bool paused) {
     if (fileNames.isEmpty()) // between two files, or waiting for files being read
-        return paused ? QStringLiteral("Paused.") : QStringLiteral("Reading files\u2026");
+        return paused ? TQueueView::tr("Paused.") : TQueueView::tr("Reading files…");
     if (fileNames.size() == 1)
-        return fileNames.front() + (paused ? QStringLiteral(" file is paused.")
-                                           : QStringLiteral(" file is being converted."));
-    const QString names = fileNames.mid(0, fileNames.size() - 1).join(QStringLiteral(", ")) +
-                          QStringLiteral(" and ") + fileNames.back();
-    return names +
-           (paused ? QStringLiteral(" are paused.") : QStringLiteral(" are being converted."));
+        return (paused ? TQueueView::tr("%1 file is paused.") : TQueueView::tr("%1 file is being converted."))
+            .arg(fileNames.front());
+    const QString names = TQueueView::tr("%1 and %2").arg(
+        fileNames.mid(0, fileNames.size() - 1).join(QStringLiteral(", ")), fileNames.back());
+    return (paused ? TQueueView::tr("%1 are paused.") : TQueueView::tr("%1 are being converted.")).arg(names);
 }
 
 QString SavedLine(const rQueueRow& row) {
     const QString output = QFileInfo(QString::fromStdString(row.OutputPath)).fileName();
-    return FileNameOf(row) + QStringLiteral(" was saved as ") + output +
-           (row.Status == TFileStatus::fsWarned ? QStringLiteral(", with a warning.")
-                                                : QStringLiteral("."));
+    return (row.Status == TFileStatus::fsWarned ? TQueueView::tr("%1 was saved as %2, with a warning.")
+                                                : TQueueView::tr("%1 was saved as %2."))
+        .arg(FileNameOf(row), output);
 }
 
 QString TimeLeftLine(const TQueueRunner& runner) {
     if (runner.State() == TQueueState::qsPaused) {
         const auto left = runner.PausedTimeLeft();
-        if (!left)
-            return QStringLiteral("paused");
         // Only the length is known: the end moves for as long as the pause lasts.
-        const std::string text = QueueTimeText(*left, {});
-        return QStringLiteral("paused, ") +
-               QString::fromStdString(text.substr(0, text.find(", done at")));
+        return left ? TQueueView::tr("paused, %1").arg(TimeLeftText(*left)) : TQueueView::tr("paused");
     }
     const auto left = runner.TimeLeft();
     if (!left)
         return QString();
-    const QDateTime finish = QDateTime::currentDateTime().addSecs(left->count());
-    std::tm clock{};
-    clock.tm_hour = finish.time().hour();
-    clock.tm_min = finish.time().minute();
-    return QString::fromStdString(QueueTimeText(*left, clock));
+    const QTime finish = QDateTime::currentDateTime().addSecs(left->count()).time();
+    return TQueueView::tr("%1, done at %2").arg(TimeLeftText(*left), finish.toString(QStringLiteral("HH:mm")));
 }
 
 TQueueView::TQueueView(const TQueueModel& rows, TQueueRunner& runner, rControls controls,
@@ -148,16 +149,14 @@ void TQueueView::ShowButtons(TQueueState state) {
     QPushButton* pause = Controls_.Pause;
     const bool idle = state == TQueueState::qsIdle;
     const bool stopping = state == TQueueState::qsStopping;
-    convert->setText(idle       ? QStringLiteral("Convert")
-                     : stopping ? QStringLiteral("Stopping...")
-                                : QStringLiteral("Stop"));
+    convert->setText(idle ? tr("Convert") : stopping ? tr("Stopping...") : tr("Stop"));
     convert->setProperty(kTag, idle ? 0 : 1);
     if (stopping)
         convert->setEnabled(false);
     else if (!idle)
         convert->setEnabled(true);
     const bool paused = state == TQueueState::qsPaused;
-    pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    pause->setText(paused ? tr("Resume") : tr("Pause"));
     pause->setProperty(kTag, paused ? 1 : 0);
     pause->setEnabled(!stopping);
     pause->setVisible(!idle);

@@ -32,6 +32,8 @@ QString SavedLine(const rQueueRow& row);
 QString TimeLeftLine(const TQueueRunner& runner);
 
 class TQueueView : public QObject {
+    Q_OBJECT
+
 public:
     struct rControls {
         QPushButton* Convert;

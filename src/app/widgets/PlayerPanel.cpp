@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,8 +25,13 @@ namespace {
 
 const char* const kTag = "Tag";
 
-// The state texts, indexed by TPlayState.
-constexpr const char* kStateTexts[] = {"Play", "Pause", "Play", "Step", "Ready", "End"};
+// The state texts, indexed by TPlayState; a context of their own, since a state ("Play": it
+// plays) may read otherwise than the button of the same English name.
+constexpr const char* kStateContext = "cw::PlayerStates";
+constexpr const char* kStateTexts[] = {
+    QT_TRANSLATE_NOOP("cw::PlayerStates", "Play"),  QT_TRANSLATE_NOOP("cw::PlayerStates", "Pause"),
+    QT_TRANSLATE_NOOP("cw::PlayerStates", "Play"),  QT_TRANSLATE_NOOP("cw::PlayerStates", "Step"),
+    QT_TRANSLATE_NOOP("cw::PlayerStates", "Ready"), QT_TRANSLATE_NOOP("cw::PlayerStates", "End")};
 
 struct rPanelGeometry {
     QSize Video;
@@ -53,9 +59,9 @@ template <typename T> T* Create(QWidget* parent, const char* name, QRect at) {
     return control;
 }
 
-QLabel* CreateLabel(QWidget* parent, const char* name, const char* text, QRect at) {
+QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, QRect at) {
     auto* label = Create<QLabel>(parent, name, at);
-    label->setText(QString::fromUtf8(text));
+    label->setText(text);
     return label;
 }
 
@@ -93,22 +99,22 @@ void TPlayerPanel::CreateControls() {
                                   {(width - geometry.BarWidth) / 2, 252, geometry.BarWidth, 24});
     tbPreview->SetTickStyle(geometry.Ticks);
 
-    labStatus = CreateLabel(this, "labStatus", "Status:", {4, 277, 44, 16});
-    labState = CreateLabel(this, "labState", "Ready", {52, 277, 60, 16});
-    labPts = CreateLabel(this, "labPts", "", {width - 128, 277, 60, 16});
-    labDuration = CreateLabel(this, "labDuration", "", {width - 64, 277, 60, 16});
+    labStatus = CreateLabel(this, "labStatus", tr("Status:"), {4, 277, 44, 16});
+    labState = CreateLabel(this, "labState", QCoreApplication::translate(kStateContext, "Ready"), {52, 277, 60, 16});
+    labPts = CreateLabel(this, "labPts", QString(), {width - 128, 277, 60, 16});
+    labDuration = CreateLabel(this, "labDuration", QString(), {width - 64, 277, 60, 16});
     labPts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     bbPlay = Create<QPushButton>(this, "bbPlay", {4, 294, 30, 22});
     bbStop = Create<QPushButton>(this, "bbStop", {38, 294, 30, 22});
     bbStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
-    bbStop->setToolTip(QStringLiteral("Stop"));
+    bbStop->setToolTip(tr("Stop"));
     SetPlayTag(0);
 
     cbMute = Create<QCheckBox>(this, "cbMute", {width - 186, 295, 60, 20});
-    cbMute->setText(QStringLiteral("Mute"));
-    labVoice = CreateLabel(this, "labVoice", "Voice", {width - 122, 297, 36, 16});
+    cbMute->setText(tr("Mute"));
+    labVoice = CreateLabel(this, "labVoice", tr("Voice"), {width - 122, 297, 36, 16});
     tbVolume = Create<QSlider>(this, "tbVolume", {width - 84, 294, 80, 22});
     tbVolume->setOrientation(Qt::Horizontal);
     tbVolume->setRange(0, 192);
@@ -135,10 +141,10 @@ void TPlayerPanel::CreateKeys() {
     KeyTimer_ = new QTimer(this);
     KeyTimer_->setInterval(10);
     connect(KeyTimer_, &QTimer::timeout, this, &TPlayerPanel::RunQueuedKeys);
-    bbPlay->setToolTip(QStringLiteral("Play or pause (Space, K)"));
-    tbPreview->setToolTip(QStringLiteral(
-        "Left, Right: 1 s back or on; Shift+Left, Shift+Right: 10 s; comma, period: one "
-        "picture back or on; Home, End: the first or the last picture"));
+    bbPlay->setToolTip(tr("Play or pause (Space, K)"));
+    tbPreview->setToolTip(
+        tr("Left, Right: 1 s back or on; Shift+Left, Shift+Right: 10 s; comma, period: one "
+           "picture back or on; Home, End: the first or the last picture"));
 }
 
 // A shortcut's parent must be visible for it to act, so a panel on a page that is not shown
@@ -213,7 +219,7 @@ void TPlayerPanel::SetPlayTag(int tag) {
     bbPlay->setProperty(kTag, tag);
     const bool playing = tag == 1;
     bbPlay->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    bbPlay->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+    bbPlay->setToolTip(playing ? tr("Pause") : tr("Play"));
 }
 
 void TPlayerPanel::ShowMessage(const std::string& text) {
@@ -309,7 +315,7 @@ void TPlayerPanel::FFPlayerPosition(int64_t APTS) {
 }
 
 void TPlayerPanel::FFPlayerState(TPlayState AState) {
-    labState->setText(QString::fromUtf8(kStateTexts[AState]));
+    labState->setText(QCoreApplication::translate(kStateContext, kStateTexts[AState]));
     if (AState == psStop && !FFPlayer.Playing()) {
         panPreview->Blank();
     } else if (AState == psEnd) {

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -40,9 +41,17 @@ constexpr const char* kInputFilter =
     "Files|*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA*.MP2;*.MPA;*.MPC;*.APE;*.OFR;*."
     "OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS|All Files|*.*";
 
-constexpr const char* kUnreadable =
-    "We cannot read this file.This is not a valid file or its format is not currently "
-    "supported.";
+constexpr const char* kUnreadable = QT_TRANSLATE_NOOP(
+    "cw::TfrmMain", "We cannot read this file.This is not a valid file or its format is not "
+                    "currently supported.");
+
+// The filter's descriptions, shown in the user's language.
+[[maybe_unused]] constexpr const char* kFilterNames[] = {
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "Video/Audio Files"),
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "Video Files"),
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "Audio Files"),
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "All Files"),
+};
 
 // The filter text pairs descriptions and pattern lists with '|'; Qt wants one
 // "Description (patterns)" entry per filter, patterns separated by blanks. The patterns are
@@ -52,7 +61,9 @@ QString QtFilter(const QString& filter) {
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        entries << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+        const QString name =
+            QCoreApplication::translate("cw::TfrmMain", parts[i].toUtf8().constData());
+        entries << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
@@ -211,7 +222,7 @@ void TfrmMain::EndProbedBatch(uint64_t batch) {
         ReportRestoreGone();
     if (!errors.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                    errors + QStringLiteral("\r\r") + QString::fromUtf8(kUnreadable),
+                    errors + QStringLiteral("\r\r") + tr(kUnreadable),
                     QMessageBox::Ok, this)
             .exec();
     if (Queue_.Count() > 0) {
@@ -226,7 +237,7 @@ void TfrmMain::EndProbedBatch(uint64_t batch) {
 void TfrmMain::ShowProbing(bool probing) {
     if (probing) {
         if (!Converting())
-            labFileName->setText(QStringLiteral("Reading files\u2026"));
+            labFileName->setText(tr("Reading files…"));
         lvInput->viewport()->setCursor(Qt::BusyCursor);
     } else {
         if (!Converting())

@@ -22,11 +22,12 @@ namespace cw {
 
 namespace {
 
-constexpr const char* kRestoreQuestion =
-    "Clipwright did not close normally last time. Restore its list of files (%1), with their "
-    "trims, tags and what was converted already?";
-constexpr const char* kFilesGone =
-    "These files are no longer there or can no longer be read, and were left out:";
+constexpr const char* kRestoreQuestion = QT_TRANSLATE_NOOP(
+    "cw::TfrmMain", "Clipwright did not close normally last time. Restore its list of files "
+                    "(%1), with their trims, tags and what was converted already?");
+constexpr const char* kFilesGone = QT_TRANSLATE_NOOP(
+    "cw::TfrmMain", "These files are no longer there or can no longer be read, and were left "
+                    "out:");
 
 // Saves the list whenever a row settles (added, removed, read, started, ended, edited);
 // progress alone writes nothing.
@@ -99,7 +100,7 @@ void TfrmMain::OfferSavedQueue() {
         return;
     }
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle),
-                    QString::fromUtf8(kRestoreQuestion).arg(saved.Rows.size()),
+                    tr(kRestoreQuestion).arg(saved.Rows.size()),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::Yes);
     const int answer = box.exec();
@@ -178,7 +179,7 @@ void TfrmMain::ReportRestoreGone() {
     RestoreBatch_ = 0;
     if (!gone.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                    QString::fromUtf8(kFilesGone) + QStringLiteral("\n") +
+                    tr(kFilesGone) + QStringLiteral("\n") +
                         gone.join(QLatin1Char('\n')),
                     QMessageBox::Ok, this)
             .exec();

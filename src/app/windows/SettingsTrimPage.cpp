@@ -41,20 +41,20 @@ void TfrmSettings::ConnectTrimPage() {
             });
         });
     }
-    bbSetStart->setToolTip(QStringLiteral("Start the part to convert at the picture shown (I)"));
-    bbSetEnd->setToolTip(QStringLiteral("End the part to convert at the picture shown (O)"));
+    bbSetStart->setToolTip(tr("Start the part to convert at the picture shown (I)"));
+    bbSetEnd->setToolTip(tr("End the part to convert at the picture shown (O)"));
     ConnectTrimTimes();
 }
 
 void TfrmSettings::ConnectTrimTimes() {
-    const std::pair<QLineEdit*, const char*> fields[] = {
-        {edtTrimStart, "Start of the part to convert"},
-        {edtTrimEnd, "End of the part to convert"},
-        {edtTrimLength, "Length of the part to convert"}};
-    for (auto [edit, name] : fields) {
-        edit->setAccessibleName(QString::fromUtf8(name));
-        edit->setToolTip(QString::fromUtf8(name) + QStringLiteral(" (hh:mm:ss.mmm)"));
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { TrimTimeTyped(edit); });
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {edtTrimStart, tr("Start of the part to convert")},
+        {edtTrimEnd, tr("End of the part to convert")},
+        {edtTrimLength, tr("Length of the part to convert")}};
+    for (const auto& [edit, name] : fields) {
+        edit->setAccessibleName(name);
+        edit->setToolTip(tr("%1 (hh:mm:ss.mmm)").arg(name));
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit = edit] { TrimTimeTyped(edit); });
     }
     connect(TrimPanel_, &TPlayerPanel::Opened, this, [this] {
         ShowTrimTimes();

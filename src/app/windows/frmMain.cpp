@@ -7,6 +7,7 @@
 #include "startup/Configuration.h"
 #include "UnitConst.h"
 #include "UnitFunction.h"
+#include "list/FormatTexts.h"
 #include "windows/frmSettings.h"
 
 #include "job/FormatPresets.h"
@@ -31,10 +32,6 @@
 namespace cw {
 
 namespace {
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString DefaultFolder() {
     return QString::fromStdString(
@@ -103,7 +100,7 @@ void TfrmMain::FormCreate() {
 
     connect(cbFormats, &QComboBox::currentIndexChanged, this, &TfrmMain::cbFormatsClick);
     for (const rOutputFormat& format : OutputFormats())
-        cbFormats->addItem(FromView(format.Text));
+        cbFormats->addItem(FormatCaption(format));
     cbFormats->setCurrentIndex(0);
 
     actRemoveUpdate();
@@ -159,12 +156,12 @@ void TfrmMain::actRemoveUpdate() {
 
 void TfrmMain::actBrowseExecute() {
     QString folder;
-    if (!BrowseForFolder(this, QString::fromUtf8(kSelectOutputFolder), QString(), folder))
+    if (!BrowseForFolder(this, tr(kSelectOutputFolder), QString(), folder))
         return;
     edtOutPath->clear();
     if (IsCdRomFolder(folder))
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                    QString::fromUtf8(kCdRomRefused), QMessageBox::Ok, this)
+                    tr(kCdRomRefused), QMessageBox::Ok, this)
             .exec();
     else
         edtOutPath->setText(folder);
@@ -203,7 +200,7 @@ void TfrmMain::actSettingsExecute() {
 void TfrmMain::NoticeBatchEnd(const rRunSummary& summary) {
     if (BatchClock_.elapsed() < Setup_.NoticeAfterMs || isActiveWindow() || EndSignal_ != 0)
         return;
-    Notice_->Show(QStringLiteral("Conversion finished"),
+    Notice_->Show(tr("Conversion finished"),
                   BatchNoticeText(summary.Converted, summary.Warned, summary.Failed),
                   [this] { OpenOutputFolder(); });
 }
@@ -216,10 +213,10 @@ void TfrmMain::cbFormatsClick() {
     const rOutputFormat& format = formats[static_cast<size_t>(index)];
     cbPresets->clear();
     for (const rPreset& preset : format.Presets)
-        cbPresets->addItem(FromView(preset.Text));
+        cbPresets->addItem(PresetCaption(preset));
     cbPresets->setCurrentIndex(format.DefaultPreset);
 
-    NameFormat_.Extension = FormatExtension(cbFormats->currentText().toStdString());
+    NameFormat_.Extension = FormatExtension(format.Text);
     NameFormat_.Pattern = ReplaceExtension(NameFormat_.Pattern, NameFormat_.Extension);
 }
 

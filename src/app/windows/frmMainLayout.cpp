@@ -33,8 +33,8 @@ T* Create(QWidget* parent, const char* name, int left, int top, int width, int h
     return control;
 }
 
-QAction* CreateAction(QObject* parent, const char* name, const char* caption) {
-    auto* action = new QAction(QString::fromUtf8(caption), parent);
+QAction* CreateAction(QObject* parent, const char* name, const QString& caption) {
+    auto* action = new QAction(caption, parent);
     action->setObjectName(QLatin1String(name));
     return action;
 }
@@ -50,8 +50,8 @@ void LinkButton(QPushButton* button, QAction* action) {
     QObject::connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
 }
 
-QLabel* CreateLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
+QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->move(left, top);
     label->adjustSize();
@@ -110,13 +110,13 @@ void TfrmMain::CreateKeys() {
 }
 
 void TfrmMain::CreateActions() {
-    actAdd = CreateAction(this, "actAdd", "Add...");
-    actRemove = CreateAction(this, "actRemove", "Remove");
-    actRemoveAll = CreateAction(this, "actRemoveAll", "RemoveAll");
-    actPreview = CreateAction(this, "actPreview", "Preview");
-    actSettings = CreateAction(this, "actSettings", "Settings...");
-    actBrowse = CreateAction(this, "actBrowse", "Browse...");
-    actConvertAgain = CreateAction(this, "actConvertAgain", "Convert Again");
+    actAdd = CreateAction(this, "actAdd", tr("Add..."));
+    actRemove = CreateAction(this, "actRemove", tr("Remove"));
+    actRemoveAll = CreateAction(this, "actRemoveAll", tr("RemoveAll"));
+    actPreview = CreateAction(this, "actPreview", tr("Preview"));
+    actSettings = CreateAction(this, "actSettings", tr("Settings..."));
+    actBrowse = CreateAction(this, "actBrowse", tr("Browse..."));
+    actConvertAgain = CreateAction(this, "actConvertAgain", tr("Convert Again"));
 
     pmInput = new QMenu(this);
     pmInput->setObjectName(QStringLiteral("pmInput"));
@@ -149,9 +149,9 @@ void TfrmMain::CreateContactMenu() {
 
     pmContact = new QMenu(this);
     pmContact->setObjectName(QStringLiteral("pmContact"));
-    QAction* pmOurSite = CreateAction(pmContact, "pmOurSite", "Our Site");
-    QAction* pmEmail = CreateAction(pmContact, "pmEmail", "Email");
-    QAction* pmNews = CreateAction(pmContact, "pmNews", "News");
+    QAction* pmOurSite = CreateAction(pmContact, "pmOurSite", tr("Our Site"));
+    QAction* pmEmail = CreateAction(pmContact, "pmEmail", tr("Email"));
+    QAction* pmNews = CreateAction(pmContact, "pmNews", tr("News"));
     pmContact->addActions({pmOurSite, pmEmail, pmNews});
     connect(pmOurSite, &QAction::triggered, this, &TfrmMain::pmOurSiteClick);
     connect(pmEmail, &QAction::triggered, this, &TfrmMain::pmEmailClick);
@@ -207,20 +207,20 @@ void TfrmMain::CreateGettingStarted() {
     grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
     panBack->setPalette(grey);
 
-    QLabel* heading = CreateLabel(panBack, "labGettingStarted", kGettingStarted, 24, 24);
+    QLabel* heading = CreateLabel(panBack, "labGettingStarted", tr(kGettingStarted), 24, 24);
     QFont large = heading->font();
     large.setBold(true);
     large.setPointSizeF(large.pointSizeF() * 1.5);
     heading->setFont(large);
     heading->adjustSize();
-    CreateLabel(panBack, "labStepAdd", kGettingStartedAdd, 48, 72);
-    CreateLabel(panBack, "labStepConvert", kGettingStartedConvert, 48, 100);
+    CreateLabel(panBack, "labStepAdd", tr(kGettingStartedAdd), 48, 72);
+    CreateLabel(panBack, "labStepConvert", tr(kGettingStartedConvert), 48, 100);
     panBack->raise();
 }
 
 void TfrmMain::CreateOutputGroup() {
     gbOutput = Create<QGroupBox>(this, "gbOutput", 10, 352, 682, 80);
-    gbOutput->setTitle(QStringLiteral("Select format, presets and output path"));
+    gbOutput->setTitle(tr("Select format, presets and output path"));
     cbFormats = Create<QComboBox>(gbOutput, "cbFormats", 10, 20, 108, kLineHeight);
     cbPresets = Create<QComboBox>(gbOutput, "cbPresets", 145, 20, 528, kLineHeight);
     edtOutPath = Create<QLineEdit>(gbOutput, "edtOutPath", 10, 51, 559, kLineHeight);
@@ -232,7 +232,7 @@ void TfrmMain::CreateOutputGroup() {
 
 void TfrmMain::CreateConvertGroup() {
     gbConvert = Create<QGroupBox>(this, "gbConvert", 10, 444, 682, 58);
-    gbConvert->setTitle(QStringLiteral("Convert File"));
+    gbConvert->setTitle(tr("Convert File"));
     pbProgress = Create<QProgressBar>(gbConvert, "pbProgress", 10, 17, 559, 12);
     pbProgress->setTextVisible(false);
     pbProgress->setValue(0);
@@ -241,10 +241,10 @@ void TfrmMain::CreateConvertGroup() {
     labTimeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labTimeLeft->hide();
     bbPause = Create<QPushButton>(gbConvert, "bbPause", 517, 30, 52, 20);
-    bbPause->setText(QStringLiteral("Pause"));
+    bbPause->setText(tr("Pause"));
     bbPause->hide();
     bbConvert = Create<QPushButton>(gbConvert, "bbConvert", 584, 15, 90, 35);
-    bbConvert->setText(QStringLiteral("Convert"));
+    bbConvert->setText(tr("Convert"));
 }
 
 } // namespace cw

@@ -49,7 +49,7 @@ protected:
 TfrmSettings::TfrmSettings(const rSettingsInput& input, QWidget* parent)
     : QDialog(parent), Input_(input), Naming_(input.Naming) {
     setObjectName(QStringLiteral("frmSettings"));
-    setWindowTitle(QStringLiteral("Settings"));
+    setWindowTitle(tr("Settings"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
@@ -191,7 +191,7 @@ void TfrmSettings::IntegerEditChange(QLineEdit* edit, int32_t& copy) {
         copy = value;
         return;
     }
-    const QString message = QStringLiteral("'%1' is not a valid integer value").arg(text);
+    const QString message = tr("'%1' is not a valid integer value").arg(text);
     QMetaObject::invokeMethod(
         this,
         [this, message] { QMessageBox::critical(this, QString::fromUtf8(kAppTitle), message); },

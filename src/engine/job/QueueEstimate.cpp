@@ -150,8 +150,12 @@ void TQueueEstimate::Record(TClock::time_point now) {
         History_.pop_front();
 }
 
+int64_t RoundedMinutes(std::chrono::seconds left) {
+    return (left.count() + 30) / 60;
+}
+
 std::string QueueTimeText(std::chrono::seconds left, const std::tm& finish) {
-    const int64_t minutes = (left.count() + 30) / 60;
+    const int64_t minutes = RoundedMinutes(left);
     char text[96];
     if (minutes < 1)
         std::snprintf(text, sizeof text, "less than a minute left");

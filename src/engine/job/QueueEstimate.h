@@ -71,6 +71,9 @@ private:
     std::deque<rSample> History_;
 };
 
+// A time left in whole minutes, to the nearest.
+int64_t RoundedMinutes(std::chrono::seconds left);
+
 // "about 3 min left, done at 14:32" ("less than a minute left, …", "about 1 h 05 min
 // left, …") for the time left and the local time the queue will be done at.
 std::string QueueTimeText(std::chrono::seconds left, const std::tm& finish);
