@@ -17,11 +17,14 @@ inline constexpr const char* kNewsPage = "http://www.clipwright.example/productl
 inline constexpr const char* kSupportEmail = "support@clipwright.example";
 inline constexpr const char* kMailBody = "Welcome you for using this software!";
 
-inline constexpr const char* kSelectOutputFolder = QT_TRANSLATE_NOOP("cw::TfrmMain", "Select Output Folder");
-inline constexpr const char* kCdRomRefused = QT_TRANSLATE_NOOP("cw::TfrmMain", "Output folder cannot be located in CD-ROM.");
+inline constexpr const char* kSelectOutputFolder =
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "Select Output Folder");
+inline constexpr const char* kCdRomRefused =
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "Output folder cannot be located in CD-ROM.");
 
 inline constexpr const char* kGettingStarted = QT_TRANSLATE_NOOP("cw::TfrmMain", "Getting Started");
-inline constexpr const char* kGettingStartedAdd = QT_TRANSLATE_NOOP("cw::TfrmMain", "1.Click 'Add...' button to Add Files;");
+inline constexpr const char* kGettingStartedAdd =
+    QT_TRANSLATE_NOOP("cw::TfrmMain", "1.Click 'Add...' button to Add Files;");
 inline constexpr const char* kGettingStartedConvert =
     QT_TRANSLATE_NOOP("cw::TfrmMain", "2.Click 'Convert' button to start converting.");
 

@@ -11,11 +11,10 @@ namespace {
 
 constexpr int kColumns = 4;
 constexpr const char* kContext = "cw::TInputListModel";
-constexpr const char* kCaptions[kColumns] = {
-    QT_TRANSLATE_NOOP("cw::TInputListModel", "Input File"),
-    QT_TRANSLATE_NOOP("cw::TInputListModel", "Total Time"),
-    QT_TRANSLATE_NOOP("cw::TInputListModel", "File Size"),
-    QT_TRANSLATE_NOOP("cw::TInputListModel", "Progress")};
+constexpr const char* kCaptions[kColumns] = {QT_TRANSLATE_NOOP("cw::TInputListModel", "Input File"),
+                                             QT_TRANSLATE_NOOP("cw::TInputListModel", "Total Time"),
+                                             QT_TRANSLATE_NOOP("cw::TInputListModel", "File Size"),
+                                             QT_TRANSLATE_NOOP("cw::TInputListModel", "Progress")};
 
 // The size column is read by its digits' places.
 Qt::Alignment ColumnAlignment(int column) {

@@ -70,8 +70,7 @@ void TBatchNotice::Show(const QString& summary, const QString& body,
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QGuiApplication::applicationDisplayName() << Shown_ << appId << summary << body
-           << QStringList{QString::fromLatin1(kDefaultAction), tr("Open Folder")}
-           << hints << -1;
+           << QStringList{QString::fromLatin1(kDefaultAction), tr("Open Folder")} << hints << -1;
     OnClick_ = std::move(onClick);
     // A missing service answers with an error, which leaves Shown_ at no notice.
     auto* watcher = new QDBusPendingCallWatcher(Bus_.asyncCall(notify), this);

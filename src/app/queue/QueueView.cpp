@@ -1,6 +1,7 @@
 #include "queue/QueueView.h"
 
 #include "queue/ConvertProgress.h"
+#include "widgets/FixedLayout.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -28,7 +29,9 @@ QString TimeLeftText(std::chrono::seconds left) {
         return TQueueView::tr("less than a minute left");
     if (minutes < 60)
         return TQueueView::tr("about %1 min left").arg(minutes);
-    return TQueueView::tr("about %1 h %2 min left").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return TQueueView::tr("about %1 h %2 min left")
+        .arg(minutes / 60)
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -37,17 +40,22 @@ QString ConvertingLine(const QStringList& fileNames, bool paused) {
     if (fileNames.isEmpty()) // between two files, or waiting for files being read
         return paused ? TQueueView::tr("Paused.") : TQueueView::tr("Reading files…");
     if (fileNames.size() == 1)
-        return (paused ? TQueueView::tr("%1 file is paused.") : TQueueView::tr("%1 file is being converted."))
+        return (paused ? TQueueView::tr("%1 file is paused.")
+                       : TQueueView::tr("%1 file is being converted."))
             .arg(fileNames.front());
-    const QString names = TQueueView::tr("%1 and %2").arg(
-        fileNames.mid(0, fileNames.size() - 1).join(QStringLiteral(", ")), fileNames.back());
-    return (paused ? TQueueView::tr("%1 are paused.") : TQueueView::tr("%1 are being converted.")).arg(names);
+    const QString names =
+        TQueueView::tr("%1 and %2")
+            .arg(fileNames.mid(0, fileNames.size() - 1).join(QStringLiteral(", ")),
+                 fileNames.back());
+    return (paused ? TQueueView::tr("%1 are paused.") : TQueueView::tr("%1 are being converted."))
+        .arg(names);
 }
 
 QString SavedLine(const rQueueRow& row) {
     const QString output = QFileInfo(QString::fromStdString(row.OutputPath)).fileName();
-    return (row.Status == TFileStatus::fsWarned ? TQueueView::tr("%1 was saved as %2, with a warning.")
-                                                : TQueueView::tr("%1 was saved as %2."))
+    return (row.Status == TFileStatus::fsWarned
+                ? TQueueView::tr("%1 was saved as %2, with a warning.")
+                : TQueueView::tr("%1 was saved as %2."))
         .arg(FileNameOf(row), output);
 }
 
@@ -55,18 +63,23 @@ QString TimeLeftLine(const TQueueRunner& runner) {
     if (runner.State() == TQueueState::qsPaused) {
         const auto left = runner.PausedTimeLeft();
         // Only the length is known: the end moves for as long as the pause lasts.
-        return left ? TQueueView::tr("paused, %1").arg(TimeLeftText(*left)) : TQueueView::tr("paused");
+        return left ? TQueueView::tr("paused, %1").arg(TimeLeftText(*left))
+                    : TQueueView::tr("paused");
     }
     const auto left = runner.TimeLeft();
     if (!left)
         return QString();
     const QTime finish = QDateTime::currentDateTime().addSecs(left->count()).time();
-    return TQueueView::tr("%1, done at %2").arg(TimeLeftText(*left), finish.toString(QStringLiteral("HH:mm")));
+    return TQueueView::tr("%1, done at %2")
+        .arg(TimeLeftText(*left), finish.toString(QStringLiteral("HH:mm")));
 }
 
 TQueueView::TQueueView(const TQueueModel& rows, TQueueRunner& runner, rControls controls,
                        QObject* parent)
     : QObject(parent), Rows_(rows), Runner_(runner), Controls_(controls) {
+    // One size for each button, whichever caption it shows.
+    ShrinkToFit(Controls_.Convert, {tr("Convert"), tr("Stop"), tr("Stopping...")});
+    ShrinkToFit(Controls_.Pause, {tr("Pause"), tr("Resume")});
     QObject::connect(Controls_.Convert, &QPushButton::clicked, this, [this] { ConvertClicked(); });
     QObject::connect(Controls_.Pause, &QPushButton::clicked, this, [this] { PauseClicked(); });
     rQueueEvents events;

@@ -67,8 +67,8 @@ private:
     TQueueRunner& Runner_;
     rControls Controls_;
     bool Busy_ = false;
-    QString LastSaved_; // SavedLine of the run's last converted row; shown once the run ends
-    QElapsedTimer LastClick_;       // since the last click that started or stopped the queue
+    QString LastSaved_;       // SavedLine of the run's last converted row; shown once the run ends
+    QElapsedTimer LastClick_; // since the last click that started or stopped the queue
     bool LastClickStopped_ = false; // that click was a Stop
 };
 

@@ -19,8 +19,7 @@ TTranslations::TTranslations(const QLocale& language) {
     // Qt asks the translator installed last first, so the user's language goes over English.
     if (Install(language, QString::fromLatin1(kOwnName), QString::fromLatin1(kOwnFolder)))
         Language_ = Installed_.back()->language();
-    Install(language, QStringLiteral("qtbase"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    Install(language, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 TTranslations::~TTranslations() {

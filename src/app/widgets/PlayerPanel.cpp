@@ -4,6 +4,7 @@
 #include "UnitConst.h"
 #include "UnitFunction.h"
 #include "widgets/VideoPanel.h"
+#include "widgets/FixedLayout.h"
 
 #include "player/SeekKeys.h"
 
@@ -90,6 +91,7 @@ TPlayerPanel::~TPlayerPanel() {
 }
 
 void TPlayerPanel::CreateControls() {
+    UseFixedLayoutLook(this);
     const rPanelGeometry geometry = GeometryOf(Kind_);
     const int width = PanelWidth(Kind_);
     resize(width, kPanelHeight);
@@ -100,16 +102,22 @@ void TPlayerPanel::CreateControls() {
     tbPreview->SetTickStyle(geometry.Ticks);
 
     labStatus = CreateLabel(this, "labStatus", tr("Status:"), {4, 277, 44, 16});
-    labState = CreateLabel(this, "labState", QCoreApplication::translate(kStateContext, "Ready"), {52, 277, 60, 16});
+    labState = CreateLabel(this, "labState", QCoreApplication::translate(kStateContext, "Ready"),
+                           {52, 277, 60, 16});
     labPts = CreateLabel(this, "labPts", QString(), {width - 128, 277, 60, 16});
     labDuration = CreateLabel(this, "labDuration", QString(), {width - 64, 277, 60, 16});
     labPts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labDuration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QStringList states;
+    for (const char* state : kStateTexts)
+        states << QCoreApplication::translate(kStateContext, state);
+    ShrinkToFit(labState, states);
 
     bbPlay = Create<QPushButton>(this, "bbPlay", {4, 294, 30, 22});
     bbStop = Create<QPushButton>(this, "bbStop", {38, 294, 30, 22});
     bbStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     bbStop->setToolTip(tr("Stop"));
+    bbStop->setAccessibleName(bbStop->toolTip());
     SetPlayTag(0);
 
     cbMute = Create<QCheckBox>(this, "cbMute", {width - 186, 295, 60, 20});
@@ -117,6 +125,8 @@ void TPlayerPanel::CreateControls() {
     labVoice = CreateLabel(this, "labVoice", tr("Voice"), {width - 122, 297, 36, 16});
     tbVolume = Create<QSlider>(this, "tbVolume", {width - 84, 294, 80, 22});
     tbVolume->setOrientation(Qt::Horizontal);
+    tbVolume->setAccessibleName(tr("Volume"));
+    labVoice->setBuddy(tbVolume);
     tbVolume->setRange(0, 192);
     tbVolume->setTickInterval(20);
     tbVolume->setTickPosition(QSlider::TicksBelow);
@@ -142,6 +152,7 @@ void TPlayerPanel::CreateKeys() {
     KeyTimer_->setInterval(10);
     connect(KeyTimer_, &QTimer::timeout, this, &TPlayerPanel::RunQueuedKeys);
     bbPlay->setToolTip(tr("Play or pause (Space, K)"));
+    tbPreview->setAccessibleName(tr("Position"));
     tbPreview->setToolTip(
         tr("Left, Right: 1 s back or on; Shift+Left, Shift+Right: 10 s; comma, period: one "
            "picture back or on; Home, End: the first or the last picture"));
@@ -220,6 +231,7 @@ void TPlayerPanel::SetPlayTag(int tag) {
     const bool playing = tag == 1;
     bbPlay->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     bbPlay->setToolTip(playing ? tr("Pause") : tr("Play"));
+    bbPlay->setAccessibleName(bbPlay->toolTip());
 }
 
 void TPlayerPanel::ShowMessage(const std::string& text) {

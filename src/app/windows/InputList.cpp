@@ -63,8 +63,7 @@ QString QtFilter(const QString& filter) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         const QString name =
             QCoreApplication::translate("cw::TfrmMain", parts[i].toUtf8().constData());
-        entries << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        entries << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }
@@ -222,8 +221,7 @@ void TfrmMain::EndProbedBatch(uint64_t batch) {
         ReportRestoreGone();
     if (!errors.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                    errors + QStringLiteral("\r\r") + tr(kUnreadable),
-                    QMessageBox::Ok, this)
+                    errors + QStringLiteral("\r\r") + tr(kUnreadable), QMessageBox::Ok, this)
             .exec();
     if (Queue_.Count() > 0) {
         panBack->hide();

@@ -100,8 +100,8 @@ void TfrmMain::OfferSavedQueue() {
         return;
     }
     QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle),
-                    tr(kRestoreQuestion).arg(saved.Rows.size()),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    tr(kRestoreQuestion).arg(saved.Rows.size()), QMessageBox::Yes | QMessageBox::No,
+                    this);
     box.setDefaultButton(QMessageBox::Yes);
     const int answer = box.exec();
     if (EndSignal_ != 0)
@@ -179,8 +179,7 @@ void TfrmMain::ReportRestoreGone() {
     RestoreBatch_ = 0;
     if (!gone.isEmpty())
         QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                    tr(kFilesGone) + QStringLiteral("\n") +
-                        gone.join(QLatin1Char('\n')),
+                    tr(kFilesGone) + QStringLiteral("\n") + gone.join(QLatin1Char('\n')),
                     QMessageBox::Ok, this)
             .exec();
     ScheduleQueueSave(); // without the files left out

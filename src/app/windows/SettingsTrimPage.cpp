@@ -54,7 +54,8 @@ void TfrmSettings::ConnectTrimTimes() {
     for (const auto& [edit, name] : fields) {
         edit->setAccessibleName(name);
         edit->setToolTip(tr("%1 (hh:mm:ss.mmm)").arg(name));
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit = edit] { TrimTimeTyped(edit); });
+        connect(edit, &QLineEdit::editingFinished, this,
+                [this, edit = edit] { TrimTimeTyped(edit); });
     }
     connect(TrimPanel_, &TPlayerPanel::Opened, this, [this] {
         ShowTrimTimes();

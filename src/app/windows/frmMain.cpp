@@ -8,6 +8,7 @@
 #include "UnitConst.h"
 #include "UnitFunction.h"
 #include "list/FormatTexts.h"
+#include "widgets/FixedLayout.h"
 #include "windows/frmSettings.h"
 
 #include "job/FormatPresets.h"
@@ -47,6 +48,7 @@ TfrmMain::TfrmMain(rMainWindowSetup setup, QWidget* parent)
     CreateControls();
     Notice_ = new TBatchNotice(Setup_.NotificationBus, this);
     FormCreate();
+    FinishFixedLayout(this);
 }
 
 TfrmMain::~TfrmMain() {
@@ -160,8 +162,8 @@ void TfrmMain::actBrowseExecute() {
         return;
     edtOutPath->clear();
     if (IsCdRomFolder(folder))
-        QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle),
-                    tr(kCdRomRefused), QMessageBox::Ok, this)
+        QMessageBox(QMessageBox::Information, QString::fromUtf8(kAppTitle), tr(kCdRomRefused),
+                    QMessageBox::Ok, this)
             .exec();
     else
         edtOutPath->setText(folder);

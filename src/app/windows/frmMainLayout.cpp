@@ -4,6 +4,7 @@
 
 #include "UnitConst.h"
 #include "list/InputListModel.h"
+#include "widgets/FixedLayout.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -64,6 +65,7 @@ constexpr int kLineHeight = 23;
 } // namespace
 
 void TfrmMain::CreateControls() {
+    UseFixedLayoutLook(this);
     setFixedSize(704, 513);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -145,6 +147,8 @@ void TfrmMain::CreateContactMenu() {
     tbContact->setCursor(Qt::PointingHandCursor);
     tbContact->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     tbContact->installEventFilter(this);
+    tbContact->setAccessibleName(tr("Contact us"));
+    tbContact->setToolTip(tr("Our site, email and news"));
     tbMenu->addWidget(tbContact);
 
     pmContact = new QMenu(this);
@@ -170,6 +174,7 @@ void TfrmMain::CreateInputList() {
     lvInput = Create<QTableView>(panFront, "lvInput", 0, 0, 682, 278);
     ListModel_ = std::make_unique<TInputListModel>(Queue_);
     lvInput->setModel(ListModel_.get());
+    lvInput->setAccessibleName(tr("Files to convert"));
     const int widths[] = {460, 70, 70, 75};
     for (int column = 0; column < 4; ++column)
         lvInput->setColumnWidth(column, widths[column]);
@@ -210,7 +215,7 @@ void TfrmMain::CreateGettingStarted() {
     QLabel* heading = CreateLabel(panBack, "labGettingStarted", tr(kGettingStarted), 24, 24);
     QFont large = heading->font();
     large.setBold(true);
-    large.setPointSizeF(large.pointSizeF() * 1.5);
+    large.setPixelSize(large.pixelSize() * 3 / 2);
     heading->setFont(large);
     heading->adjustSize();
     CreateLabel(panBack, "labStepAdd", tr(kGettingStartedAdd), 48, 72);
@@ -226,6 +231,10 @@ void TfrmMain::CreateOutputGroup() {
     edtOutPath = Create<QLineEdit>(gbOutput, "edtOutPath", 10, 51, 559, kLineHeight);
     edtOutPath->setReadOnly(true);
     edtOutPath->setEnabled(false);
+    // The group's caption names all three; each says what it is on its own.
+    cbFormats->setAccessibleName(tr("Output format"));
+    cbPresets->setAccessibleName(tr("Preset"));
+    edtOutPath->setAccessibleName(tr("Output folder"));
     bbBrowse = Create<QPushButton>(gbOutput, "bbBrowse", 584, 50, 90, 23);
     LinkButton(bbBrowse, actBrowse);
 }
@@ -236,6 +245,7 @@ void TfrmMain::CreateConvertGroup() {
     pbProgress = Create<QProgressBar>(gbConvert, "pbProgress", 10, 17, 559, 12);
     pbProgress->setTextVisible(false);
     pbProgress->setValue(0);
+    pbProgress->setAccessibleName(tr("Conversion progress"));
     labFileName = Create<QLabel>(gbConvert, "labFileName", 10, 34, kFileNameWidth, 17);
     labTimeLeft = Create<QLabel>(gbConvert, "labTimeLeft", 250, 34, 260, 17);
     labTimeLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

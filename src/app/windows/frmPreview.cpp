@@ -1,5 +1,6 @@
 #include "windows/frmPreview.h"
 
+#include "widgets/FixedLayout.h"
 #include "widgets/PlayerPanel.h"
 
 #include <QFileInfo>
@@ -19,6 +20,8 @@ TfrmPreview::TfrmPreview(const QString& fileName, const QString& libraryFolder, 
     setWindowTitle(QFileInfo(fileName).fileName());
     Panel_->move(0, 0);
     Panel_->SetFileName(fileName);
+    UseFixedLayoutLook(this);
+    FinishFixedLayout(this);
     connect(Panel_, &TPlayerPanel::StopClicked, this, &QDialog::accept);
 }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/PlayerPanel.h"
 #include "UnitConst.h"
+#include "widgets/FixedLayout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -55,6 +56,7 @@ TfrmSettings::TfrmSettings(const rSettingsInput& input, QWidget* parent)
     setModal(true);
     CreateControls();
     FormCreate();
+    FinishFixedLayout(this);
 
     pcSettings->setCurrentIndex(input.PageIndex);
     cbOpenFolder->setChecked(input.OpenFolder);

@@ -3,6 +3,7 @@
 
 #include "startup/Configuration.h"
 
+#include "widgets/FixedLayout.h"
 #include "widgets/PlayerPanel.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -28,7 +30,7 @@ template <typename T> T* Create(QWidget* parent, const char* name, QRect at) {
 }
 
 QWidget* CreatePage(QTabWidget* pages, const char* name, const QString& caption) {
-    auto* page = new QWidget;
+    auto* page = new QWidget(pages); // made with its parent, so it takes the dialog's font
     page->setObjectName(QLatin1String(name));
     pages->addTab(page, caption);
     return page;
@@ -40,8 +42,7 @@ QGroupBox* CreateGroup(QWidget* page, const char* name, const QString& title, in
     return group;
 }
 
-QCheckBox* CreateCheckBox(QWidget* parent, const char* name, const QString& caption,
-                          QRect at) {
+QCheckBox* CreateCheckBox(QWidget* parent, const char* name, const QString& caption, QRect at) {
     auto* box = Create<QCheckBox>(parent, name, at);
     box->setText(caption);
     return box;
@@ -51,7 +52,9 @@ QCheckBox* CreateCheckBox(QWidget* parent, const char* name, const QString& capt
 QLineEdit* CreateEditRow(QWidget* parent, const char* name, const QString& caption, int top) {
     auto* label = Create<QLabel>(parent, "", {12, top + 3, 104, 17});
     label->setText(caption);
-    return Create<QLineEdit>(parent, name, {120, top, 228, 23});
+    auto* edit = Create<QLineEdit>(parent, name, {120, top, 228, 23});
+    label->setBuddy(edit); // which names the field for a screen reader
+    return edit;
 }
 
 constexpr int kRowStep = 32;
@@ -68,8 +71,11 @@ constexpr int kRowStep = 32;
 } // namespace
 
 void TfrmSettings::CreateControls() {
+    UseFixedLayoutLook(this);
     setFixedSize(400, 472);
     pcSettings = Create<QTabWidget>(this, "pcSettings", {8, 8, 384, 422});
+    pcSettings->setAccessibleName(tr("Settings pages"));
+    pcSettings->tabBar()->setAccessibleName(pcSettings->accessibleName());
     CreateOptionsPage();
     CreateOutputNamePage();
     CreateTrimPage();
@@ -87,30 +93,35 @@ void TfrmSettings::CreateOptionsPage() {
     tsOptions = CreatePage(pcSettings, "tsOptions", tr("Options"));
     QGroupBox* group = CreateGroup(tsOptions, "gbOptions", tr("Set the Options"), 122);
     cbOpenFolder =
-        CreateCheckBox(group, "cbOpenFolder", tr("Open the output file folder after the conversion."),
-                       {12, 26, 342, 20});
-    cbMusicPlay =
-        CreateCheckBox(group, "cbMusicPlay", tr("Turn on the warning note after one conversion done."),
-                       {12, 56, 342, 20});
+        CreateCheckBox(group, "cbOpenFolder",
+                       tr("Open the output file folder after the conversion."), {12, 26, 342, 20});
+    cbMusicPlay = CreateCheckBox(group, "cbMusicPlay",
+                                 tr("Turn on the warning note after one conversion done."),
+                                 {12, 56, 342, 20});
     // "Convert up to [N] files at the same time"
-    Create<QLabel>(group, "", {12, 89, 84, 17})->setText(tr("Convert up to"));
+    auto* upTo = Create<QLabel>(group, "", {12, 89, 84, 17});
+    upTo->setText(tr("Convert up to"));
     seConcurrentFiles = Create<QSpinBox>(group, "seConcurrentFiles", {98, 86, 48, 23});
+    upTo->setBuddy(seConcurrentFiles);
+    seConcurrentFiles->setAccessibleName(tr("Files converted at the same time"));
     seConcurrentFiles->setRange(1, MaxConcurrentFiles());
-    Create<QLabel>(group, "", {152, 89, 200, 17})
-        ->setText(tr("files at the same time"));
+    Create<QLabel>(group, "", {152, 89, 200, 17})->setText(tr("files at the same time"));
 }
 
 void TfrmSettings::CreateOutputNamePage() {
     tsOutputName = CreatePage(pcSettings, "tsOutputName", tr("Output Name"));
-    QGroupBox* group = CreateGroup(tsOutputName, "gbOutputName", tr("Set the Output Name format"), 240);
+    QGroupBox* group =
+        CreateGroup(tsOutputName, "gbOutputName", tr("Set the Output Name format"), 240);
     edtNameprefix = CreateEditRow(group, "edtNameprefix", tr("Name prefix:"), 24);
     edtNamepostfix = CreateEditRow(group, "edtNamepostfix", tr("Name postfix:"), 24 + kRowStep);
     ckOriginalName = CreateCheckBox(group, "ckOriginalName", tr("Include original file name"),
                                     {12, 24 + 2 * kRowStep, 300, 20});
-    ckDate = CreateCheckBox(group, "ckDate", tr("Include the date"), {12, 24 + 3 * kRowStep, 300, 20});
+    ckDate =
+        CreateCheckBox(group, "ckDate", tr("Include the date"), {12, 24 + 3 * kRowStep, 300, 20});
     auto* charLabel = Create<QLabel>(group, "", {12, 27 + 4 * kRowStep, 104, 17});
     charLabel->setText(tr("Separating char:"));
     cbChar = Create<QComboBox>(group, "cbChar", {120, 24 + 4 * kRowStep, 130, 23});
+    charLabel->setBuddy(cbChar);
     for (const rSeparator& separator : Separators())
         cbChar->addItem(tr(std::string(separator.ItemText).c_str()));
     labFormat = Create<QLabel>(group, "labFormat", {12, 30 + 5 * kRowStep, 338, 20});
