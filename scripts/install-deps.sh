@@ -18,6 +18,11 @@ packages=(
   googletest libgtest-dev ffmpeg binutils clang libclang-rt-14-dev
   # a message bus of the tests' own, for the desktop notification
   dbus-daemon
+  # a Wayland compositor of the tests' own (headless) with XWayland, and Qt's Wayland platform,
+  # which a Wayland session would otherwise give the window
+  weston xwayland qt6-wayland
+  # the X protocol library a Wayland test reads the panel's pixels through
+  libxcb1-dev
   # fonts so that offscreen Qt renders text
   fonts-dejavu-core
   # installation tests: the validators of the desktop entry and the AppStream metainfo,

@@ -1,4 +1,5 @@
 #include "startup/CommandLineFiles.h"
+#include "startup/DisplayPlatform.h"
 #include "startup/GuiSyncDispatcher.h"
 #include "startup/InfoOptions.h"
 #include "startup/SingleInstance.h"
@@ -20,10 +21,15 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> status = cw::AnswerInfoOption(argc, argv))
         return *status;
+    const bool platformSet = cw::UseDisplayPlatform(argc, argv);
     // The player's video surface is a native window; its siblings need none.
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication app(argc, argv);
     const cw::TTranslations translations;
+    // Qt has read it: programs started from the window (the file manager showing the output
+    // folder) run on the session's own platform.
+    if (platformSet)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QString::fromUtf8(cw::kAppTitle));
     // The installed desktop entry and icon carry this name; desktops match the window to them.
     QGuiApplication::setDesktopFileName(QStringLiteral(CLIPWRIGHT_APP_ID));

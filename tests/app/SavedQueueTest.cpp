@@ -15,11 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <functional>
-#include <thread>
 
 namespace cw {
 namespace {
@@ -190,9 +186,6 @@ TEST_F(SavedQueue, ASignalMidBatchStopsAtOnceAndKeepsTheListToConvertAgain) {
 // settings saved and the list kept, as SIGKILL leaves it, for the next start to offer. A
 // second window while the program runs neither offers its list nor touches it.
 TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // Qt and SDL keep per-thread data to the end of a program that is not a test.
-    const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
     const std::string state = Folder_.File("state");
     Setup.QueueFile = QString::fromStdString(state) + "/clipwright/queue.json";
     // The program as the user starts it with files, in this test's folders.
@@ -201,22 +194,15 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
                           {{"QT_QPA_PLATFORM", "offscreen"},
                            {"XDG_STATE_HOME", state},
                            {"XDG_CONFIG_HOME", Folder_.File("config")},
-                           {"ASAN_OPTIONS", asanOptions}});
+                           {"ASAN_OPTIONS", test::WindowProgramAsanOptions()}});
         run.Program = test::BinFolder() + "clipwright";
         return run;
-    };
-    // Looks at what the other process did until done holds; a minute turns a hang into a
-    // failure.
-    auto pollFor = [](const std::function<bool()>& done) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
 
     for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(signal);
         test::TCliProcess window(program({Folder_.File("one.wav"), Folder_.File("two.wav")}));
-        pollFor([&] { return SavedRows().size() == 2; });
+        test::PollFor([&] { return SavedRows().size() == 2; });
         ASSERT_EQ(SavedRows().size(), 2u) << window.ErrSoFar();
         if (signal == SIGKILL) {
             // The list of a window that runs is not another window's to restore.
@@ -245,7 +231,8 @@ TEST_F(SavedQueue, TheProgramKilledLeavesItsListForTheNextStart) {
         // The list is claimed just before the question is put, and the signal is taken in
         // the question's own event loop.
         const std::string lock = Setup.QueueFile.toStdString() + ".lock";
-        pollFor([&] { return test::FileBytes(lock).find(std::to_string(window.Pid())) == 0; });
+        test::PollFor(
+            [&] { return test::FileBytes(lock).find(std::to_string(window.Pid())) == 0; });
         kill(window.Pid(), SIGTERM);
         EXPECT_EQ(window.Wait(60).ExitCode, 128 + SIGTERM);
         EXPECT_EQ(SavedRows().size(), 2u);

@@ -42,6 +42,8 @@ struct rExecPlan {
             bool replaced = false;
             for (const auto& [name, value] : run.Env)
                 replaced = replaced || entry.starts_with(name + "=");
+            for (const std::string& name : run.Unset)
+                replaced = replaced || entry.starts_with(name + "=");
             if (!replaced)
                 EnvText.push_back(entry);
         }
@@ -127,6 +129,21 @@ rCliResult TCliProcess::Wait(int hangSeconds) {
 
 rCliResult RunCli(const rCliRun& run) {
     return TCliProcess(run).Wait();
+}
+
+std::string WindowProgramAsanOptions() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string(asan ? asan : "") + ":detect_leaks=0";
+}
+
+bool PollFor(const std::function<bool()>& done, int hangSeconds) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::string ReadFile(const std::string& path) {

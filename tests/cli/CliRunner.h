@@ -3,6 +3,7 @@
 // Runs the built clipwright-cli (or another of the project's programs) as a child process and
 // collects what it did.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -23,9 +24,10 @@ struct rCliRun {
     rCliRun(std::vector<std::string> args, std::string workingDir = {}, TEnv env = {})
         : Args(std::move(args)), WorkingDir(std::move(workingDir)), Env(std::move(env)) {}
     std::vector<std::string> Args;
-    std::string WorkingDir; // empty: the test's own
-    TEnv Env;               // set in the child
-    std::string Program;    // empty: the built clipwright-cli
+    std::string WorkingDir;         // empty: the test's own
+    TEnv Env;                       // set in the child
+    std::vector<std::string> Unset; // variables the child does not get from the test's own
+    std::string Program;            // empty: the built clipwright-cli
 };
 
 // Starts the program; its output goes to files under the run's scratch folder.
@@ -45,6 +47,15 @@ private:
 };
 
 rCliResult RunCli(const rCliRun& run);
+
+// ASAN_OPTIONS for a window program a test starts: the test's own, without the leak check. Qt
+// and SDL keep per-thread data to the end of a program that is not a test; the window tests
+// check the program's own code for leaks.
+std::string WindowProgramAsanOptions();
+
+// Looks at what another process did until done holds, at most hangSeconds (a limit that
+// turns a hang into a failure); returns done().
+bool PollFor(const std::function<bool()>& done, int hangSeconds = 60);
 
 // The bytes of a file, or empty.
 std::string ReadFile(const std::string& path);

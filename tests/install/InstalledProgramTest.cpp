@@ -17,13 +17,11 @@ extern "C" {
 #include <libswscale/version.h>
 }
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <thread>
 
 namespace cw::test {
 
@@ -140,24 +138,17 @@ TEST_F(InstalledTree, CliConvertsThroughItsOwnDllFolder) {
 // The window loads its libraries from the installed Dll/ folder once shown; SIGTERM then
 // ends it with the settings saved, as its close button does, and the status 128 + SIGTERM.
 TEST_F(InstalledTree, WindowStartsOffscreenAndClosesOnSigterm) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // Qt and SDL keep per-thread data to the end in a program that is not a test; the window
-    // tests check its own code for leaks.
-    const std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
     rCliRun run({}, {},
                 {{"QT_QPA_PLATFORM", "offscreen"},
                  {"XDG_CONFIG_HOME", Scratch("config")},
                  {"XDG_STATE_HOME", Scratch("state")},
-                 {"ASAN_OPTIONS", asanOptions}});
+                 {"ASAN_OPTIONS", WindowProgramAsanOptions()}});
     run.Program = Installed("bin/clipwright");
     TCliProcess window(run);
 
     const std::string maps = "/proc/" + std::to_string(window.Pid()) + "/maps";
     const std::string myutil = Installed("lib/clipwright/Dll/libmyutil.so");
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Contains(ReadFile(maps), myutil) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(Contains(ReadFile(maps), myutil)) << window.ErrSoFar();
+    EXPECT_TRUE(PollFor([&] { return Contains(ReadFile(maps), myutil); })) << window.ErrSoFar();
 
     kill(window.Pid(), SIGTERM);
     const rCliResult result = window.Wait(60);
