@@ -182,7 +182,7 @@
     </message>
     <message>
         <source>Reading...</source>
-        <translation>Lese...</translation>
+        <translation>Liest...</translation>
     </message>
     <message>
         <source>Failed</source>
