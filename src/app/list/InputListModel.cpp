@@ -67,9 +67,21 @@ QVariant TInputListModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ColumnAlignment(index.column()));
+    case Qt::AccessibleTextRole:
+        return SpokenText(row, index.column());
     default:
         return {};
     }
+}
+
+// A screen reader reads the cells as shown, and an empty progress cell as the file's state.
+QVariant TInputListModel::SpokenText(const rQueueRow& row, int column) const {
+    const QString shown = Display(row, column).toString();
+    if (column != kProgressColumn || !shown.isEmpty())
+        return shown;
+    return row.Status == TFileStatus::fsConverting
+               ? QCoreApplication::translate("cw::TInputListModel", "Starting")
+               : QCoreApplication::translate("cw::TInputListModel", "Waiting");
 }
 
 QVariant TInputListModel::Display(const rQueueRow& row, int column) const {

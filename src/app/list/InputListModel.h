@@ -32,6 +32,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    QVariant SpokenText(const rQueueRow& row, int column) const;
     QVariant Display(const rQueueRow& row, int column) const;
 
     // TQueueModelObserver
