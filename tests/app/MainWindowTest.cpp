@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include "UrlCatcher.h"
@@ -316,6 +317,11 @@ TEST_F(MainWindow, ContactMenu) {
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "Open");
     {
         TfrmMain frm(Setup);
+        // A keyboard opens the menu as the mouse does.
+        Find<QToolButton>(frm, "tbContact")->click();
+        auto* menu = Find<QMenu>(frm, "pmContact");
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
         for (const char* item : {"pmOurSite", "pmNews", "pmEmail"})
             Find<QAction>(frm, item)->trigger();
     }

@@ -147,6 +147,9 @@ void TfrmMain::CreateContactMenu() {
     tbContact->setCursor(Qt::PointingHandCursor);
     tbContact->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     tbContact->installEventFilter(this);
+    // The mouse opens the menu on its press (the filter); Space or Return on the focused
+    // button, which the filter lets through, open it too.
+    connect(tbContact, &QToolButton::clicked, this, [this] { tbContactMouseDown(Qt::LeftButton); });
     tbContact->setAccessibleName(tr("Contact us"));
     tbContact->setToolTip(tr("Our site, email and news"));
     tbMenu->addWidget(tbContact);
