@@ -13,11 +13,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QMenu>
 #include <QRegularExpression>
 #include <QStyleOption>
 #include <QTabBar>

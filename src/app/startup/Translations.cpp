@@ -14,12 +14,17 @@ const char* const kOwnName = "clipwright";
 } // namespace
 
 TTranslations::TTranslations(const QLocale& language) {
-    Install(QLocale(QLocale::English), QString::fromLatin1(kOwnName),
-            QString::fromLatin1(kOwnFolder));
+    const QString own = QString::fromLatin1(kOwnName), ownFolder = QString::fromLatin1(kOwnFolder);
+    Install(Load(QLocale(QLocale::English), own, ownFolder));
     // Qt asks the translator installed last first, so the user's language goes over English.
-    if (Install(language, QString::fromLatin1(kOwnName), QString::fromLatin1(kOwnFolder)))
-        Language_ = Installed_.back()->language();
-    Install(language, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // A language of no catalogue of ours may end at the English one, which is there already.
+    std::unique_ptr<QTranslator> user = Load(language, own, ownFolder);
+    if (user && !user->language().startsWith(QLatin1String("en"))) {
+        Language_ = user->language();
+        Install(std::move(user));
+    }
+    Install(Load(language, QStringLiteral("qtbase"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
 }
 
 TTranslations::~TTranslations() {
@@ -28,16 +33,19 @@ TTranslations::~TTranslations() {
 }
 
 // QTranslator tries each of the language's names in turn ("de_AT", "de", ...).
-bool TTranslations::Install(const QLocale& language, const QString& name, const QString& folder) {
+std::unique_ptr<QTranslator> TTranslations::Load(const QLocale& language, const QString& name,
+                                                 const QString& folder) {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(language, name, QStringLiteral("_"), folder))
-        return false;
-    if (translator->language().startsWith(QLatin1String("en")) && !Installed_.empty() &&
-        name == QLatin1String(kOwnName))
-        return false; // the English catalogue is there already
+        return nullptr;
+    return translator;
+}
+
+void TTranslations::Install(std::unique_ptr<QTranslator> translator) {
+    if (!translator)
+        return;
     QCoreApplication::installTranslator(translator.get());
     Installed_.push_back(std::move(translator));
-    return true;
 }
 
 } // namespace cw

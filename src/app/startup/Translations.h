@@ -26,7 +26,9 @@ public:
     QString Language() const { return Language_; }
 
 private:
-    bool Install(const QLocale& language, const QString& name, const QString& folder);
+    static std::unique_ptr<QTranslator> Load(const QLocale& language, const QString& name,
+                                             const QString& folder);
+    void Install(std::unique_ptr<QTranslator> translator);
 
     std::vector<std::unique_ptr<QTranslator>> Installed_;
     QString Language_;
