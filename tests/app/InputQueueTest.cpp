@@ -16,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -636,8 +637,18 @@ TEST_F(InputQueue, ImpatientClicksNeverLeaveAFileConvertingBehindAnIdleWindow) {
     } cases[] = {{"a double click on Stop", true, 2, "Stopping..."},
                  {"three clicks on Stop", true, 3, "Stopping..."},
                  {"a double click on Convert", false, 2, "Stop"}};
+    // Serves events until a double-click interval has passed since the clock started: a click
+    // then is a click of its own, not the second of a double click. (A timer's wait may end a
+    // little early; the clock does not.)
+    const auto waitOutDoubleClick = [](const QElapsedTimer& since) {
+        test::WaitFor([&] { return since.elapsed() > QApplication::doubleClickInterval(); });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
+        // The case's first click is not the second of the last case's.
+        QElapsedTimer sinceCaseStart;
+        sinceCaseStart.start();
+        waitOutDoubleClick(sinceCaseStart);
         QStringList captions;
         // Clicks 1 ms apart reach the window one after the other, with no report of the
         // conversions handled between them, as a double click's do.
@@ -650,15 +661,23 @@ TEST_F(InputQueue, ImpatientClicksNeverLeaveAFileConvertingBehindAnIdleWindow) {
                 bbConvert->click();
             }
         };
+        // A Stop within the double-click interval of the Convert would be taken as part of it:
+        // the first file may report its progress that soon when it starts the run.
+        QElapsedTimer sinceConvert;
         if (c.WhileConverting) {
-            OnFirstProgress(*frm, 1, clicks);
+            OnFirstProgress(*frm, 1, [&, clicks] {
+                waitOutDoubleClick(sinceConvert);
+                clicks();
+            });
+            sinceConvert.start();
             bbConvert->click();
         } else {
             clicks();
             EXPECT_EQ(frm->QueueState(), TQueueState::qsRunning) << "started, and not stopped";
             // A Stop well after the double click is a Stop.
+            sinceConvert.start();
             OnFirstProgress(*frm, 1, [&] {
-                test::ServeEventsFor(QApplication::doubleClickInterval());
+                waitOutDoubleClick(sinceConvert);
                 bbConvert->click();
             });
         }
