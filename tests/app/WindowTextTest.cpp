@@ -185,15 +185,7 @@ QStringList CaptionsOf(QWidget* control) {
         return {TQueueView::tr("Convert"), TQueueView::tr("Stop"), TQueueView::tr("Stopping...")};
     if (control->objectName() == QLatin1String("bbPause"))
         return {TQueueView::tr("Pause"), TQueueView::tr("Resume")};
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->wordWrap() ? QStringList() : QStringList{label->text()};
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        return {button->text()};
-    QStringList items;
-    if (auto* box = qobject_cast<QComboBox*>(control))
-        for (int item = 0; item < box->count(); ++item)
-            items << box->itemText(item);
-    return items;
+    return ShownCaptions(control);
 }
 
 // A group's controls must stay inside its frame, below its caption.

@@ -59,7 +59,9 @@ int WidestCaption(const QFont& font, const QStringList& captions) {
     return widest;
 }
 
-QStringList CaptionsOf(const QWidget* control) {
+} // namespace
+
+QStringList ShownCaptions(const QWidget* control) {
     if (const auto* label = qobject_cast<const QLabel*>(control))
         return label->wordWrap() || label->textFormat() == Qt::RichText
                    ? QStringList()
@@ -72,8 +74,6 @@ QStringList CaptionsOf(const QWidget* control) {
             items << box->itemText(item);
     return items;
 }
-
-} // namespace
 
 void UseFixedLayoutLook(QWidget* window) {
     QFont font = window->font();
@@ -114,7 +114,7 @@ void ShrinkToFit(QWidget* control, const QStringList& captions) {
 
 void ShrinkCaptionsToFit(QWidget* window) {
     for (QWidget* control : window->findChildren<QWidget*>()) {
-        const QStringList captions = CaptionsOf(control);
+        const QStringList captions = ShownCaptions(control);
         if (!captions.isEmpty())
             ShrinkToFit(control, captions);
     }

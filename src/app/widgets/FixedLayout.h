@@ -25,6 +25,10 @@ int CaptionRoom(const QWidget* control);
 // changes is given every caption it can show, so that it keeps one size.
 void ShrinkToFit(QWidget* control, const QStringList& captions);
 
+// The captions a control shows now: a label's or button's text, a combo box's items; none for
+// a label that wraps or holds rich text.
+QStringList ShownCaptions(const QWidget* control);
+
 // ShrinkToFit for every label, button, check box and combo box of the window with the captions
 // they show now (a combo box: all its items).
 void ShrinkCaptionsToFit(QWidget* window);
